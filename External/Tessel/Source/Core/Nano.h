@@ -1,0 +1,151 @@
+#pragma once
+
+#include <type_traits>
+
+namespace Nano
+{
+
+// Identifies one slot: the receiving object and a forwarding function made for the
+// bound member function. The function pointer is stored type-erased so that one node
+// type serves signals of every signature.
+struct Function
+{
+    using ErasedFunction = void (*)();
+
+    void* instance = nullptr;
+    ErasedFunction function = nullptr;
+
+    bool operator== (const Function& other) const noexcept
+    {
+        return instance == other.instance && function == other.function;
+    }
+
+    bool operator!= (const Function& other) const noexcept { return ! (*this == other); }
+
+    template <auto Method, typename Receiver, typename... Args>
+    static Function bind (Receiver* receiver) noexcept
+    {
+        return { static_cast<void*> (receiver),
+                 reinterpret_cast<ErasedFunction> (&forward<Method, Receiver, Args...>) };
+    }
+
+    template <typename... Args>
+    void call (Args... args) const
+    {
+        reinterpret_cast<void (*) (void*, Args...)> (function) (instance, args...);
+    }
+
+private:
+    template <auto Method, typename Receiver, typename... Args>
+    static void forward (void* receiver, Args... args)
+    {
+        (static_cast<Receiver*> (receiver)->*Method) (args...);
+    }
+};
+
+// A list of connections. A receiver's list names the signals it is connected to; a
+// signal's list names its slots. Whoever owns an observer calls removeAll when it is
+// destroyed, which also unlinks the mirror node on every peer.
+class Observer
+{
+public:
+    struct Node
+    {
+        Function function;
+        Observer* peer = nullptr;
+        Node* next = nullptr;
+    };
+
+    Observer() = default;
+    ~Observer() { removeAll(); }
+
+    // Nodes are owned by exactly one list: a copy would free them twice.
+    Observer (const Observer&) = delete;
+    Observer& operator= (const Observer&) = delete;
+
+    void insert (const Function& function, Observer* peer)
+    {
+        head = new Node { function, peer, head };
+    }
+
+    void remove (const Function& function, Observer* peer) noexcept
+    {
+        for (auto** link = &head; *link != nullptr; link = &(*link)->next)
+        {
+            auto* node = *link;
+
+            if (node->function == function && node->peer == peer)
+            {
+                *link = node->next;
+                delete node;
+                return;
+            }
+        }
+    }
+
+    void removeAll() noexcept
+    {
+        while (head != nullptr)
+        {
+            auto* node = head;
+            head = node->next;
+
+            if (node->peer != this)
+                node->peer->remove (node->function, this);
+
+            delete node;
+        }
+    }
+
+    bool isEmpty() const noexcept { return head == nullptr; }
+
+    Node* head = nullptr;
+};
+
+template <typename Signature>
+class Signal;
+
+// Slots run newest connection first. The next node is read before each call, so a slot
+// may destroy its own receiver while the signal fires.
+template <typename... Args>
+class Signal<void (Args...)> : public Observer
+{
+public:
+    Signal() = default;
+    ~Signal() { removeAll(); }
+
+    Signal (const Signal&) = delete;
+    Signal& operator= (const Signal&) = delete;
+
+    // A receiver that is itself an observer (every Object) gets a mirror node, so the
+    // connection ends with whichever side goes first. Any other receiver is connected
+    // one-sided and must outlive the signal.
+    template <auto Method, typename Receiver>
+    void connect (Receiver* receiver)
+    {
+        const auto function = Function::bind<Method, Receiver, Args...> (receiver);
+
+        if constexpr (std::is_base_of_v<Observer, Receiver>)
+        {
+            auto* receiverObserver = static_cast<Observer*> (receiver);
+            insert (function, receiverObserver);
+            receiverObserver->insert (function, this);
+        }
+        else
+        {
+            insert (function, this);
+        }
+    }
+
+    void fire (Args... args) const
+    {
+        for (auto* node = head; node != nullptr;)
+        {
+            auto* next = node->next;
+            node->function.call<Args...> (args...);
+            node = next;
+        }
+    }
+};
+
+} // namespace Nano

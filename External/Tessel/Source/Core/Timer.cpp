@@ -1,0 +1,9 @@
+#include "Timer.h"
+
+void Timer::timerCallback()
+{
+    tick.fire();
+
+    if (singleShot)
+        delete this;
+}

@@ -1,0 +1,163 @@
+#include "AudioProcessor.h"
+
+#include "Core/SharedSettings.h"
+
+namespace
+{
+constexpr auto parameterId = "grel";
+constexpr int updateCheckDelayMilliseconds = 2000;
+
+juce::ApplicationProperties& withStorageParameters (juce::ApplicationProperties& properties)
+{
+    properties.setStorageParameters (AudioProcessor::getSettingsOptions());
+    return properties;
+}
+} // namespace
+
+AudioProcessor::AudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    withStorageParameters (appProperties);
+
+    updateCheckTimer.tick.connect<&AudioProcessor::checkForUpdates> (this);
+    updateCheckTimer.startTimer (updateCheckDelayMilliseconds);
+}
+
+AudioProcessor::~AudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout AudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { parameterId, 1 },
+        "Grel",
+        juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false),
+        0.0f,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction (&AudioProcessor::parameterValueToText)
+            .withValueFromStringFunction (&AudioProcessor::parameterTextToValue)));
+
+    return layout;
+}
+
+juce::String AudioProcessor::parameterValueToText (float value, int)
+{
+    return juce::String (value * 100.0f, 1) + "%";
+}
+
+float AudioProcessor::parameterTextToValue (const juce::String& text)
+{
+    // The text form is a percentage: "50.0%", "50%" and "50" all mean half way.
+    const auto percent = text.trim().upToFirstOccurrenceOf ("%", false, false).trim().getFloatValue();
+    return juce::jlimit (0.0f, 1.0f, percent / 100.0f);
+}
+
+juce::PropertiesFile::Options AudioProcessor::getSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Zelk";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Preferences";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The user's application-data folder as Linux understands it.
+    options.folderName = SharedSettings::getUserConfigFolder().getChildFile ("Zelk").getFullPathName();
+   #endif
+
+    return options;
+}
+
+void AudioProcessor::storeSetting (const juce::String& key, const juce::var& value)
+{
+    if (auto* settings = appProperties.getUserSettings())
+        SharedSettings::setValue (*settings, key, value);
+}
+
+const juce::String AudioProcessor::getName() const
+{
+    return "Zelk";
+}
+
+void AudioProcessor::prepareToPlay (double, int)
+{
+}
+
+void AudioProcessor::releaseResources()
+{
+}
+
+void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+double AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool AudioProcessor::acceptsMidi() const { return false; }
+bool AudioProcessor::producesMidi() const { return false; }
+bool AudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* AudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool AudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+int AudioProcessor::getNumPrograms() { return 1; }
+int AudioProcessor::getCurrentProgram() { return 0; }
+void AudioProcessor::setCurrentProgram (int) {}
+const juce::String AudioProcessor::getProgramName (int) { return {}; }
+void AudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void AudioProcessor::checkForUpdates()
+{
+    updateCheckTimer.stopTimer();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioProcessor();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Core/Timer.h"
+
+// The plug-in: its buses, the one parameter "grel", the host state, the settings file
+// shared with the editor and the update client, and the timer that starts the update
+// check two seconds after creation.
+class AudioProcessor : public juce::AudioProcessor
+{
+public:
+    AudioProcessor();
+    ~AudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static juce::String parameterValueToText (float value, int maximumStringLength);
+    static float parameterTextToValue (const juce::String& text);
+    static juce::PropertiesFile::Options getSettingsOptions();
+
+    // Stores one settings value without losing keys that other instances wrote.
+    void storeSetting (const juce::String& key, const juce::var& value);
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void checkForUpdates();
+
+    juce::ApplicationProperties appProperties;
+    juce::AudioProcessorValueTreeState parameters;
+    Timer updateCheckTimer;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
+};

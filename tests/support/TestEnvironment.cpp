@@ -1,0 +1,98 @@
+#include "TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::File sandbox;
+}
+
+void TestEnvironment::enterSandbox()
+{
+    const auto* base = std::getenv ("TMPDIR");
+    juce::String pattern = juce::String (base != nullptr && *base != 0 ? base : "/tmp") + "/zelk-test-XXXXXX";
+    std::vector<char> buffer (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+
+    if (::mkdtemp (buffer.data()) == nullptr)
+        std::abort();
+
+    sandbox = juce::File (juce::String::fromUTF8 (buffer.data()));
+
+    for (const auto* name : { "home", "config", "tmp" })
+        sandbox.getChildFile (name).createDirectory();
+
+    ::setenv ("HOME", sandbox.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", sandbox.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("TMPDIR", sandbox.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+}
+
+juce::File TestEnvironment::getSandbox()
+{
+    return sandbox;
+}
+
+juce::File TestEnvironment::getSettingsFile()
+{
+    return sandbox.getChildFile ("config/Zelk/Zelk.settings");
+}
+
+juce::File TestEnvironment::getArtefactsFolder()
+{
+    const juce::File folder (ZELK_TEST_ARTEFACTS_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+bool TestEnvironment::runMessageLoopUntil (std::function<bool()> condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void TestEnvironment::runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+CapturingLogger::CapturingLogger()
+    : previous (juce::Logger::getCurrentLogger())
+{
+    juce::Logger::setCurrentLogger (this);
+}
+
+CapturingLogger::~CapturingLogger()
+{
+    juce::Logger::setCurrentLogger (previous);
+}
+
+juce::StringArray CapturingLogger::getLines() const
+{
+    const juce::ScopedLock scopedLock (lock);
+    return lines;
+}
+
+void CapturingLogger::clear()
+{
+    const juce::ScopedLock scopedLock (lock);
+    lines.clear();
+}
+
+void CapturingLogger::logMessage (const juce::String& message)
+{
+    const juce::ScopedLock scopedLock (lock);
+    lines.add (message);
+}

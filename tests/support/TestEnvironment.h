@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Each test process runs in a sandbox folder of its own that stands for the user's home,
+// configuration and temporary folders; child processes inherit it.
+struct TestEnvironment
+{
+    static void enterSandbox();
+    static juce::File getSandbox();
+    static juce::File getSettingsFile();
+    static juce::File getArtefactsFolder();
+
+    // Runs the message loop until the condition holds or the time is up.
+    static bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMilliseconds);
+    static void runMessageLoopFor (int milliseconds);
+};
+
+// Collects the lines written through juce::Logger while it is alive.
+class CapturingLogger : public juce::Logger
+{
+public:
+    CapturingLogger();
+    ~CapturingLogger() override;
+
+    juce::StringArray getLines() const;
+    void clear();
+
+private:
+    void logMessage (const juce::String& message) override;
+
+    juce::Logger* previous = nullptr;
+    mutable juce::CriticalSection lock;
+    juce::StringArray lines;
+};

@@ -1,0 +1,276 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+#include "DrumLoop.h"
+#include "PluginHost.h"
+
+namespace
+{
+const char* const usage = R"(usage:
+  ZelkHost describe <plugin.vst3> [--value-text v,v,...] [--text-value t|t|...]
+  ZelkHost save-state <plugin.vst3> <state-file> [--knob v]
+  ZelkHost load-state <plugin.vst3> <state-file> [--knob v]
+  ZelkHost render <plugin.vst3> <in.wav> <out.wav> [--rate r] [--block n] [--channels c]
+                  [--schedule block:value,block:value,...]
+  ZelkHost drumloop <out.wav> [--rate r] [--channels c] [--seconds s]
+  ZelkHost demo <plugin.vst3> <output-folder>
+)";
+
+// Every line that goes through juce::Logger in this process goes to standard error.
+class StandardErrorLogger : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+    }
+};
+
+int fail (const juce::String& message)
+{
+    std::cerr << "error: " << message << std::endl;
+    return 1;
+}
+
+void printJson (const juce::var& value)
+{
+    std::cout << juce::JSON::toString (value, true) << std::endl;
+}
+
+juce::String optionValue (const juce::ArgumentList& args, const char* option, const juce::String& fallback)
+{
+    return args.containsOption (option) ? args.getValueForOption (option) : fallback;
+}
+
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return false;
+
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate,
+                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+std::map<int, float> parseSchedule (const juce::String& text)
+{
+    std::map<int, float> schedule;
+
+    for (const auto& entry : juce::StringArray::fromTokens (text, ",", {}))
+        if (entry.contains (":"))
+            schedule[entry.upToFirstOccurrenceOf (":", false, false).getIntValue()]
+                = entry.fromFirstOccurrenceOf (":", false, false).getFloatValue();
+
+    return schedule;
+}
+
+bool loadPlugin (PluginHost& host, const juce::ArgumentList& args, double sampleRate = 44100.0, int blockSize = 512)
+{
+    juce::String error;
+
+    if (host.load (args[1].resolveAsFile(), sampleRate, blockSize, error))
+        return true;
+
+    fail ("cannot load the plug-in: " + error);
+    return false;
+}
+
+int describe (const juce::ArgumentList& args)
+{
+    PluginHost host;
+
+    if (! loadPlugin (host, args))
+        return 1;
+
+    const auto values = juce::StringArray::fromTokens (optionValue (args, "--value-text", {}), ",", {});
+    const auto texts = juce::StringArray::fromTokens (optionValue (args, "--text-value", {}), "|", {});
+    printJson (host.describe (values, texts));
+    return 0;
+}
+
+int saveState (const juce::ArgumentList& args)
+{
+    PluginHost host;
+
+    if (! loadPlugin (host, args))
+        return 1;
+
+    if (args.containsOption ("--knob"))
+        host.findParameter()->setValueNotifyingHost (args.getValueForOption ("--knob").getFloatValue());
+
+    if (! host.saveState (args[2].resolveAsFile()))
+        return fail ("cannot write " + args[2].text);
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("value", host.findParameter()->getValue());
+    printJson (result);
+    return 0;
+}
+
+int loadState (const juce::ArgumentList& args)
+{
+    PluginHost host;
+
+    if (! loadPlugin (host, args))
+        return 1;
+
+    auto* knob = host.findParameter();
+
+    if (args.containsOption ("--knob"))
+        knob->setValueNotifyingHost (args.getValueForOption ("--knob").getFloatValue());
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("before", knob->getValue());
+
+    if (! host.loadState (args[2].resolveAsFile()))
+        return fail ("cannot read " + args[2].text);
+
+    result->setProperty ("after", knob->getValue());
+    result->setProperty ("text", knob->getCurrentValueAsText());
+    printJson (result);
+    return 0;
+}
+
+int render (const juce::ArgumentList& args)
+{
+    juce::AudioBuffer<float> input;
+    double fileRate = 0.0;
+
+    if (! readWav (args[2].resolveAsFile(), input, fileRate))
+        return fail ("cannot read " + args[2].text);
+
+    PluginHost::RenderOptions options;
+    options.sampleRate = optionValue (args, "--rate", juce::String (fileRate)).getDoubleValue();
+    options.blockSize = optionValue (args, "--block", "512").getIntValue();
+    options.numChannels = optionValue (args, "--channels", juce::String (input.getNumChannels())).getIntValue();
+    options.knobSchedule = parseSchedule (optionValue (args, "--schedule", {}));
+
+    if (options.blockSize <= 0 || options.numChannels <= 0 || options.sampleRate <= 0.0)
+        return fail ("block size, channel count and sample rate must be positive");
+
+    PluginHost host;
+
+    if (! loadPlugin (host, args, options.sampleRate, options.blockSize))
+        return 1;
+
+    juce::AudioBuffer<float> output;
+    juce::String error;
+
+    if (! host.render (input, output, options, error))
+        return fail (error);
+
+    if (! writeWav (args[3].resolveAsFile(), output, options.sampleRate))
+        return fail ("cannot write " + args[3].text);
+
+    return 0;
+}
+
+int drumLoop (const juce::ArgumentList& args)
+{
+    const auto rate = optionValue (args, "--rate", "44100").getDoubleValue();
+    const auto channels = optionValue (args, "--channels", "2").getIntValue();
+    const auto seconds = optionValue (args, "--seconds", "4").getDoubleValue();
+
+    if (! writeWav (args[1].resolveAsFile(), DrumLoop::generate (rate, channels, seconds), rate))
+        return fail ("cannot write " + args[1].text);
+
+    return 0;
+}
+
+// Renders the drum loop through the plug-in at one knob position per stage, so that a
+// person can hear it without a DAW.
+int demo (const juce::ArgumentList& args)
+{
+    const auto folder = args[2].resolveAsFile();
+
+    if (! folder.createDirectory())
+        return fail ("cannot create " + folder.getFullPathName());
+
+    constexpr double rate = 44100.0;
+    const auto loop = DrumLoop::generate (rate, 2, 4.0);
+    const auto dryFile = folder.getChildFile ("drumloop-dry.wav");
+
+    if (! writeWav (dryFile, loop, rate))
+        return fail ("cannot write " + dryFile.getFullPathName());
+
+    std::cout << dryFile.getFullPathName() << std::endl;
+
+    const std::pair<const char*, float> positions[] { { "overdrive", 0.125f }, { "distortion", 0.375f },
+                                                      { "bitcrush", 0.625f }, { "ringmod", 0.875f } };
+
+    for (const auto& [name, knob] : positions)
+    {
+        PluginHost host;
+
+        if (! loadPlugin (host, args, rate, 512))
+            return 1;
+
+        PluginHost::RenderOptions options;
+        options.sampleRate = rate;
+        options.knobSchedule[0] = knob;
+
+        juce::AudioBuffer<float> output;
+        juce::String error;
+
+        if (! host.render (loop, output, options, error))
+            return fail (error);
+
+        const auto file = folder.getChildFile (juce::String ("drumloop-") + name + ".wav");
+
+        if (! writeWav (file, output, rate))
+            return fail ("cannot write " + file.getFullPathName());
+
+        std::cout << file.getFullPathName() << std::endl;
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ArgumentList args (argc, argv);
+
+    if (args.size() < 2)
+    {
+        std::cerr << usage;
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    StandardErrorLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    const std::map<juce::String, std::pair<int, int (*) (const juce::ArgumentList&)>> commands {
+        { "describe", { 2, describe } },
+        { "save-state", { 3, saveState } },
+        { "load-state", { 3, loadState } },
+        { "render", { 4, render } },
+        { "drumloop", { 2, drumLoop } },
+        { "demo", { 3, demo } },
+    };
+
+    int result = 2;
+
+    if (const auto command = commands.find (args[0].text); command != commands.end() && args.size() >= command->second.first)
+        result = command->second.second (args);
+    else
+        std::cerr << usage;
+
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
