@@ -38,9 +38,22 @@ void printJson (const juce::var& value)
     std::cout << juce::JSON::toString (value, true) << std::endl;
 }
 
-juce::String optionValue (const juce::ArgumentList& args, const char* option, const juce::String& fallback)
+// Options take their value as "--name value" or "--name=value"; a value may start with
+// a minus sign, so the next argument is taken whatever it looks like.
+juce::String optionValue (const juce::ArgumentList& args, const juce::String& option, const juce::String& fallback)
 {
-    return args.containsOption (option) ? args.getValueForOption (option) : fallback;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& text = args[i].text;
+
+        if (text == option && i + 1 < args.size())
+            return args[i + 1].text;
+
+        if (text.startsWith (option + "="))
+            return text.fromFirstOccurrenceOf ("=", false, false);
+    }
+
+    return fallback;
 }
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
@@ -109,8 +122,8 @@ int saveState (const juce::ArgumentList& args)
     if (! loadPlugin (host, args))
         return 1;
 
-    if (args.containsOption ("--knob"))
-        host.findParameter()->setValueNotifyingHost (args.getValueForOption ("--knob").getFloatValue());
+    if (const auto knob = optionValue (args, "--knob", {}); knob.isNotEmpty())
+        host.findParameter()->setValueNotifyingHost (knob.getFloatValue());
 
     if (! host.saveState (args[2].resolveAsFile()))
         return fail ("cannot write " + args[2].text);
@@ -130,8 +143,8 @@ int loadState (const juce::ArgumentList& args)
 
     auto* knob = host.findParameter();
 
-    if (args.containsOption ("--knob"))
-        knob->setValueNotifyingHost (args.getValueForOption ("--knob").getFloatValue());
+    if (const auto value = optionValue (args, "--knob", {}); value.isNotEmpty())
+        knob->setValueNotifyingHost (value.getFloatValue());
 
     auto* result = new juce::DynamicObject();
     result->setProperty ("before", knob->getValue());

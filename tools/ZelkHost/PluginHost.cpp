@@ -100,21 +100,36 @@ juce::var PluginHost::describeLayouts()
     return layouts;
 }
 
+// JUCE's VST3 hosting keeps the component's own state as base64 text inside an XML
+// wrapper; a DAW stores that component state in its project, so that is what is saved.
 bool PluginHost::saveState (const juce::File& file)
 {
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    return file.replaceWithData (state.getData(), state.getSize());
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
+        return false;
+
+    return file.replaceWithData (componentState.getData(), componentState.getSize());
 }
 
 bool PluginHost::loadState (const juce::File& file)
 {
-    juce::MemoryBlock state;
+    juce::MemoryBlock componentState;
 
-    if (! file.loadFileAsData (state))
+    if (! file.existsAsFile() || (file.getSize() > 0 && ! file.loadFileAsData (componentState)))
         return false;
 
-    instance->setStateInformation (state.getData(), (int) state.getSize());
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
     return true;
 }
 
