@@ -121,6 +121,8 @@ struct LogLineCase
     std::vector<juce::String> expectedLines;
 };
 
+void PrintTo (const LogLineCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class LogLineFormatting : public testing::TestWithParam<LogLineCase> {};
 
 TEST_P (LogLineFormatting, WritesTagColonSpaceAndPartsJoinedBySingleSpaces)
