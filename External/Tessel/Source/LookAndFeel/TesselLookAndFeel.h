@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Core/Nano.h"
+
+// The framework's look-and-feel: a dark and a light colour scheme picked from the host
+// and the desktop's dark mode, the fonts of labels and menus, and the knob's drawing.
+class TesselLookAndFeel : public juce::LookAndFeel_V3,
+                          public juce::DarkModeSettingListener
+{
+public:
+    TesselLookAndFeel();
+    ~TesselLookAndFeel() override;
+
+    virtual int getButtonCornerRadius()          { return 0; }
+    virtual float getRotaryKnobInset()           { return 9.0f; }
+    virtual float getRotaryPointerLength()       { return 5.0f; }
+    virtual float getRotaryPointerThickness()    { return 1.0f; }
+
+    // Sets every colour of the chosen scheme, then fires colourSchemeChanged. Callers may
+    // force a scheme with it at any time.
+    virtual void setDarkMode (bool dark);
+
+    // How much the top of the knob body is brightened in the current scheme.
+    float getSchemeValue() const noexcept { return schemeValue; }
+
+    void darkModeSettingChanged() override;
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+    juce::Font getPopupMenuFont() override;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                           float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider& slider) override;
+
+    void drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height,
+                                     float sliderPos, float minSliderPos, float maxSliderPos,
+                                     juce::Slider::SliderStyle style, juce::Slider& slider) override;
+
+    void drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
+                                float sliderPos, float minSliderPos, float maxSliderPos,
+                                juce::Slider::SliderStyle style, juce::Slider& slider) override;
+
+    Nano::Signal<void()> colourSchemeChanged;
+
+private:
+    juce::Font baseFont { 12.0f, juce::Font::plain };
+    float schemeValue = 0.07f;
+
+    // A dark host keeps the dark scheme, so it never listens to the desktop.
+    const bool followsDesktop;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TesselLookAndFeel)
+};

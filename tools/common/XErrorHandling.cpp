@@ -1,0 +1,16 @@
+#include "XErrorHandling.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+void ignoreXErrors()
+{
+    XSetErrorHandler (ignoreXError);
+}
