@@ -1,6 +1,12 @@
 #include "AudioProcessor.h"
 
+#include "Core/LogLine.h"
 #include "Core/SharedSettings.h"
+#include "editor/AudioProcessorEditor.h"
+
+#ifndef ZELK_UPDATE_PUBLIC_KEY
+ #error "ZELK_UPDATE_PUBLIC_KEY must hold the maker's public key (a build setting)"
+#endif
 
 namespace
 {
@@ -15,13 +21,20 @@ juce::ApplicationProperties& withStorageParameters (juce::ApplicationProperties&
 } // namespace
 
 AudioProcessor::AudioProcessor()
+    : AudioProcessor (getUpdateQueryOptions())
+{
+}
+
+AudioProcessor::AudioProcessor (const UpdateQuery::Options& updateOptions)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout())
+      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      updateQuery (updateOptions)
 {
     withStorageParameters (appProperties);
 
+    updateQuery.updatesAvailable.connect<&AudioProcessor::onUpdatesAvailable> (this);
     updateCheckTimer.tick.connect<&AudioProcessor::checkForUpdates> (this);
     updateCheckTimer.startTimer (updateCheckDelayMilliseconds);
 }
@@ -78,6 +91,16 @@ juce::PropertiesFile::Options AudioProcessor::getSettingsOptions()
     return options;
 }
 
+UpdateQuery::Options AudioProcessor::getUpdateQueryOptions()
+{
+    UpdateQuery::Options options;
+    options.productId = "zelk";
+    options.productName = "Zelk";
+    options.version = 0x10000;
+    options.publicKey = ZELK_UPDATE_PUBLIC_KEY;
+    return options;
+}
+
 void AudioProcessor::storeSetting (const juce::String& key, const juce::var& value)
 {
     if (auto* settings = appProperties.getUserSettings())
@@ -89,20 +112,38 @@ const juce::String AudioProcessor::getName() const
     return "Zelk";
 }
 
-void AudioProcessor::prepareToPlay (double, int)
+void AudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    engine.prepare (sampleRate, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 }
 
 void AudioProcessor::releaseResources()
 {
+    engine.reset();
 }
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // A host may send a block without channels; the snapshot then shows silence.
+    const auto hasChannel = buffer.getNumChannels() > 0;
+    const auto snapshotLength = hasChannel ? numSamples : 0;
+
+    auto& frame = waveformBuffer.getWriterFrame();
+    downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.input);
+    frame.peak = snapshotLength > 0 ? buffer.getMagnitude (0, 0, snapshotLength) : 0.0f;
+
+    engine.setDrive (parameters.getRawParameterValue (parameterId)->load());
+    engine.process (buffer);
+
+    downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.output);
+    waveformBuffer.publish();
 }
 
 double AudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -112,12 +153,12 @@ bool AudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* AudioProcessor::createEditor()
 {
-    return nullptr;
+    return new AudioProcessorEditor (*this);
 }
 
 bool AudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int AudioProcessor::getNumPrograms() { return 1; }
@@ -155,6 +196,14 @@ bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void AudioProcessor::checkForUpdates()
 {
     updateCheckTimer.stopTimer();
+    updateQuery.execute (appProperties.getUserSettings());
+}
+
+void AudioProcessor::onUpdatesAvailable()
+{
+    LogLine ("void __cdecl AudioProcessor::onUpdatesAvailable(void)")
+        << "[Zelk] updates available; version" << juce::String (updateQuery.getLatestVersion().version)
+        << "messages" << juce::String ((int) updateQuery.getMessages().size());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

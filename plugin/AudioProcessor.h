@@ -3,20 +3,27 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Core/Timer.h"
+#include "Update/UpdateQuery.h"
+#include "WaveformTripleBuffer.h"
+#include "dsp/DistortionEngine.h"
 
-// The plug-in: its buses, the one parameter "grel", the host state, the settings file
-// shared with the editor and the update client, and the timer that starts the update
-// check two seconds after creation.
+// The plug-in: its buses, the one parameter "grel", the host state, the distortion engine
+// with the waveform hand-off to the editor, the settings file shared with the editor and
+// the update client, and the timer that starts the update check two seconds after creation.
 class AudioProcessor : public juce::AudioProcessor
 {
 public:
     AudioProcessor();
+
+    // Checks for updates with other options than the product's own (a test server, say).
+    explicit AudioProcessor (const UpdateQuery::Options& updateOptions);
     ~AudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static juce::String parameterValueToText (float value, int maximumStringLength);
     static float parameterTextToValue (const juce::String& text);
     static juce::PropertiesFile::Options getSettingsOptions();
+    static UpdateQuery::Options getUpdateQueryOptions();
 
     // Stores one settings value without losing keys that other instances wrote.
     void storeSetting (const juce::String& key, const juce::var& value);
@@ -48,9 +55,13 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void checkForUpdates();
+    void onUpdatesAvailable();
 
     juce::ApplicationProperties appProperties;
     juce::AudioProcessorValueTreeState parameters;
+    DistortionEngine engine;
+    WaveformTripleBuffer waveformBuffer;
+    UpdateQuery updateQuery;
     Timer updateCheckTimer;
 
 private:

@@ -26,6 +26,14 @@ void TestEnvironment::enterSandbox()
     ::setenv ("HOME", sandbox.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", sandbox.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     ::setenv ("TMPDIR", sandbox.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+
+    // Requests to anything but loopback go to a proxy address where nothing listens, so a
+    // plug-in's update check never leaves the machine, not even as a name lookup.
+    for (const auto* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy" })
+        ::setenv (name, "http://127.0.0.1:9", 1);
+
+    for (const auto* name : { "no_proxy", "NO_PROXY" })
+        ::setenv (name, "127.0.0.1,localhost,::1", 1);
 }
 
 juce::File TestEnvironment::getSandbox()

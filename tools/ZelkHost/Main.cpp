@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "DrumLoop.h"
+#include "EditorSnapshot.h"
 #include "PluginHost.h"
+#include "XErrorHandling.h"
 
 namespace
 {
@@ -16,6 +18,8 @@ const char* const usage = R"(usage:
                   [--schedule block:value,block:value,...]
   ZelkHost drumloop <out.wav> [--rate r] [--channels c] [--seconds s]
   ZelkHost demo <plugin.vst3> <output-folder>
+  ZelkHost idle <plugin.vst3> [--seconds s]
+  ZelkHost editor <plugin.vst3> [--snapshot out.png] [--width w] [--audio in.wav] [--settle ms]
 )";
 
 // Every line that goes through juce::Logger in this process goes to standard error.
@@ -252,6 +256,56 @@ int demo (const juce::ArgumentList& args)
 
     return 0;
 }
+
+// Loads the plug-in and runs the message loop for a while, as a host does between edits, so
+// that its timers run: two seconds after loading it makes its update request and logs it.
+int idle (const juce::ArgumentList& args)
+{
+    const auto seconds = optionValue (args, "--seconds", "5").getDoubleValue();
+
+    if (seconds < 0.0)
+        return fail ("the number of seconds must not be negative");
+
+    PluginHost host;
+
+    if (! loadPlugin (host, args))
+        return 1;
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return 0;
+}
+
+// Opens the editor with audio running, optionally resizes it and writes what it shows.
+int editor (const juce::ArgumentList& args)
+{
+    EditorSnapshot::Options options;
+    options.width = optionValue (args, "--width", "0").getIntValue();
+    options.settleMilliseconds = optionValue (args, "--settle", "1500").getIntValue();
+
+    if (const auto audio = optionValue (args, "--audio", {}); audio.isNotEmpty())
+        options.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (audio);
+
+    if (const auto snapshot = optionValue (args, "--snapshot", {}); snapshot.isNotEmpty())
+        options.imageFile = juce::File::getCurrentWorkingDirectory().getChildFile (snapshot);
+
+    PluginHost host;
+
+    if (! loadPlugin (host, args))
+        return 1;
+
+    juce::String error;
+    const auto result = EditorSnapshot::run (host, options, error);
+
+    if (error.isNotEmpty())
+        return fail (error);
+
+    printJson (result);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -264,6 +318,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    ignoreXErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     StandardErrorLogger logger;
     juce::Logger::setCurrentLogger (&logger);
@@ -275,6 +330,8 @@ int main (int argc, char* argv[])
         { "render", { 4, render } },
         { "drumloop", { 2, drumLoop } },
         { "demo", { 3, demo } },
+        { "idle", { 2, idle } },
+        { "editor", { 2, editor } },
     };
 
     int result = 2;

@@ -9,6 +9,9 @@ struct SharedSettings
 {
     static bool setValue (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
 
+    // Reloads the file, lets the change run on the fresh copy, then saves, all under the lock.
+    static bool update (juce::PropertiesFile& settings, const std::function<void (juce::PropertiesFile&)>& change);
+
     // The user's settings folder: $XDG_CONFIG_HOME, or ~/.config when it is not set.
     static juce::File getUserConfigFolder();
 

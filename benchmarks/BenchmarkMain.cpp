@@ -1,0 +1,18 @@
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+// The processor needs JUCE's message manager to exist, as it does in a host.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "AudioProcessorEditor.h"
+
+#include "AudioProcessor.h"
+
+namespace
+{
+constexpr int waveformRefreshMilliseconds = 33;
+constexpr int restoreWidthDelayMilliseconds = 100;
+constexpr int saveWidthDelayMilliseconds = 500;
+constexpr auto editorWidthKey = "editorWidth";
+} // namespace
+
+AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor),
+      pluginProcessor (&processor),
+      waveformDisplay (&processor),
+      knob (processor.parameters)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (waveformDisplay);
+    addAndMakeVisible (knob);
+
+    waveformDisplay.onAboutRequested = [this] { showAboutDialog(); };
+
+    setResizable (true, true);
+    setResizeLimits (baseWidth, baseHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setSize (baseWidth, baseHeight);
+
+    waveformTimer.tick.connect<&AudioProcessorEditor::updateWaveform> (this);
+    waveformTimer.startTimer (waveformRefreshMilliseconds);
+
+    lookAndFeel.colourSchemeChanged.connect<static_cast<void (juce::Component::*)()> (&juce::Component::repaint)> (this);
+
+    saveWidthTimer.tick.connect<&AudioProcessorEditor::saveEditorWidth> (this);
+
+    restoreWidthTimer.tick.connect<&AudioProcessorEditor::restoreEditorWidth> (this);
+    restoreWidthTimer.startTimer (restoreWidthDelayMilliseconds);
+}
+
+AudioProcessorEditor::~AudioProcessorEditor()
+{
+    // The look-and-feel member goes before the component base: it must not be in use then.
+    setLookAndFeel (nullptr);
+}
+
+void AudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void AudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto scale = (float) width / (float) baseWidth;
+
+    const auto margin = (int) (8.0f * scale);
+    const auto stripHeight = juce::jmin (margin + (int) (70.0f * scale), height);
+    const auto gap = juce::jmin ((int) (4.0f * scale), height - stripHeight);
+    const auto knobSize = (int) (130.0f * scale);
+
+    const auto displayTop = juce::jmin (margin, stripHeight);
+    waveformDisplay.setBounds (margin, displayTop, juce::jmax (width - 2 * margin, 0), stripHeight - displayTop);
+
+    const auto knobTop = stripHeight + gap + (height - stripHeight - gap - knobSize) / 2;
+    knob.setBounds ((width - knobSize) / 2, knobTop, knobSize, knobSize);
+
+    // Only the user's or the host's resizes are remembered, not the restore itself.
+    if (widthRestored)
+        saveWidthTimer.startTimer (saveWidthDelayMilliseconds);
+}
+
+void AudioProcessorEditor::updateWaveform()
+{
+    waveformDisplay.pullFrame();
+    waveformDisplay.repaint();
+}
+
+void AudioProcessorEditor::restoreEditorWidth()
+{
+    restoreWidthTimer.stopTimer();
+
+    if (auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent()))
+        window->setUsingNativeTitleBar (true);
+
+    auto width = baseWidth;
+
+    if (auto* settings = pluginProcessor->appProperties.getUserSettings())
+        width = settings->getIntValue (editorWidthKey, baseWidth);
+
+    // A stored width that is not a number, not positive or out of range would give an
+    // editor that cannot be seen or a window far too large: keep it within the limits.
+    width = juce::jlimit (baseWidth, maximumWidth, width);
+
+    setBounds (getX(), getY(), width, width * baseHeight / baseWidth);
+    widthRestored = true;
+}
+
+void AudioProcessorEditor::saveEditorWidth()
+{
+    saveWidthTimer.stopTimer();
+    pluginProcessor->storeSetting (editorWidthKey, getWidth());
+}
+
+void AudioProcessorEditor::showAboutDialog()
+{
+    // The about card does not exist yet; the menu item does nothing until it does.
+}

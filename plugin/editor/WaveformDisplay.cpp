@@ -1,0 +1,154 @@
+#include "WaveformDisplay.h"
+
+#include "AudioProcessor.h"
+#include "LookAndFeel/TesselColours.h"
+
+namespace
+{
+const juce::Colour background { 0xff3b3b3b };
+const juce::Colour inputColour { 0x80666666 };
+constexpr float cornerRadius = 4.0f;
+constexpr float stackStep = 8.0f;
+constexpr float strokeThickness = 1.5f;
+
+// A misbehaving upstream plug-in can send NaN or infinity; such points are drawn flat
+// rather than handed to the path renderer.
+WaveformDisplay::Points finitePoints (const WaveformDisplay::Points& points)
+{
+    auto result = points;
+
+    for (auto& point : result)
+        if (! std::isfinite (point))
+            point = 0.0f;
+
+    return result;
+}
+
+void pushFront (std::deque<WaveformDisplay::Points>& history, const WaveformDisplay::Points& points)
+{
+    history.push_front (points);
+
+    while (history.size() > WaveformDisplay::maxHistory)
+        history.pop_back();
+}
+
+juce::Path tracePath (const WaveformDisplay::Points& points, juce::Rectangle<float> area, float baseline, float amplitude)
+{
+    juce::Path path;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto x = area.getX() + (float) i / (float) (points.size() - 1) * area.getWidth();
+        const auto y = baseline - amplitude * points[i];
+
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+
+    return path;
+}
+} // namespace
+
+WaveformDisplay::WaveformDisplay (AudioProcessor* processorToShow)
+    : processor (processorToShow)
+{
+}
+
+WaveformDisplay::~WaveformDisplay() = default;
+
+void WaveformDisplay::pullFrame()
+{
+    applyFrame (processor->waveformBuffer.take());
+}
+
+void WaveformDisplay::applyFrame (const std::optional<WaveformFrame>& frame)
+{
+    if (frame.has_value() && frame->peak >= silenceThreshold)
+    {
+        level = 1.0f;
+        currentInput = finitePoints (frame->input);
+        currentOutput = finitePoints (frame->output);
+        pushFront (inputHistory, currentInput);
+        pushFront (outputHistory, currentOutput);
+        return;
+    }
+
+    // Silence, or no block since the last tick: the stack fades and the traces lie flat.
+    level -= levelDecrement;
+
+    if (level <= 0.0f)
+    {
+        level = 0.0f;
+        inputHistory.clear();
+        outputHistory.clear();
+    }
+
+    currentInput.fill (0.0f);
+    currentOutput.fill (0.0f);
+}
+
+juce::Rectangle<float> WaveformDisplay::getTraceArea() const
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    return { 8.0f, 12.0f, juce::jmax (width - 16.0f, 0.0f), juce::jmax (height - 24.0f, 0.0f) };
+}
+
+void WaveformDisplay::paint (juce::Graphics& g)
+{
+    g.setColour (background);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
+
+    const auto area = getTraceArea();
+    drawTrace (g, inputColour, area, false);
+    drawTrace (g, TesselColours::accent, area, true);
+}
+
+void WaveformDisplay::resized()
+{
+}
+
+void WaveformDisplay::drawTrace (juce::Graphics& g, juce::Colour colour, juce::Rectangle<float> area, bool output) const
+{
+    // A trace area without width or height has nothing to show.
+    if (area.isEmpty())
+        return;
+
+    const auto amplitude = 0.4f * area.getHeight();
+    const auto baseline = area.getY() + 0.7f * area.getHeight();
+    const auto& history = output ? outputHistory : inputHistory;
+    const juce::PathStrokeType stroke (strokeThickness);
+
+    for (auto n = (int) history.size() - 1; n >= 0; --n)
+    {
+        const auto fade = (1.0f - (float) n / 11.0f) * 0.25f * level;
+        g.setColour (colour.withMultipliedAlpha (fade));
+        g.strokePath (tracePath (history[(size_t) n], area, baseline - (float) (n + 1) * stackStep, amplitude), stroke);
+    }
+
+    g.setColour (colour);
+    g.strokePath (tracePath (output ? currentOutput : currentInput, area, baseline, amplitude), stroke);
+}
+
+void WaveformDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem (juce::translate ("About Zelk..."), true, false,
+                  [display = juce::Component::SafePointer<WaveformDisplay> (this)]
+                  {
+                      if (display != nullptr)
+                          display->showAboutFromMenu();
+                  });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+void WaveformDisplay::showAboutFromMenu()
+{
+    if (onAboutRequested != nullptr)
+        onAboutRequested();
+}

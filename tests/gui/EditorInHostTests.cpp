@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "HostProgram.h"
+#include "TestEnvironment.h"
+
+namespace
+{
+void storeEditorWidth (int width)
+{
+    auto file = TestEnvironment::getSettingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"editorWidth\" val=\""
+                          + juce::String (width) + "\"/>\n</PROPERTIES>\n");
+}
+
+int storedEditorWidth()
+{
+    if (const auto xml = juce::parseXML (TestEnvironment::getSettingsFile()))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == "editorWidth")
+                return value->getIntAttribute ("val");
+
+    return 0;
+}
+
+// Counts the pixels of a region that differ clearly from the colour at its reference point.
+int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> region, juce::Point<int> reference)
+{
+    const auto background = image.getPixelAt (reference.x, reference.y);
+    int count = 0;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+
+            if (std::abs (pixel.getBrightness() - background.getBrightness()) > 0.1f
+                || std::abs (pixel.getSaturation() - background.getSaturation()) > 0.2f)
+                ++count;
+        }
+
+    return count;
+}
+
+// Yellow-ish pixels: the output trace is drawn in the accent colour.
+int countAccentPixels (const juce::Image& image, juce::Rectangle<int> region)
+{
+    int count = 0;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+
+            if (pixel.getRed() > 150 && pixel.getGreen() > 110 && pixel.getBlue() < 80)
+                ++count;
+        }
+
+    return count;
+}
+
+struct EditorRun
+{
+    juce::var result;
+    juce::Image snapshot;
+};
+
+EditorRun openEditor (const juce::String& snapshotName, juce::StringArray extraArguments = {})
+{
+    const auto snapshot = TestEnvironment::getArtefactsFolder().getChildFile (snapshotName);
+    snapshot.deleteFile();
+
+    juce::StringArray arguments { "editor", HostProgram::getPluginBundle().getFullPathName(),
+                                  "--snapshot", snapshot.getFullPathName() };
+    arguments.addArray (extraArguments);
+
+    const auto run = HostProgram::host (arguments);
+    EXPECT_EQ (run.exitCode, 0) << run.standardError;
+    return { run.json(), juce::ImageFileFormat::loadFrom (snapshot) };
+}
+
+// The desktop's dark mode, as a settings daemon announces it to X clients.
+class DarkDesktop
+{
+public:
+    DarkDesktop()
+    {
+        const auto config = TestEnvironment::getSandbox().getChildFile ("xsettingsd.conf");
+        config.replaceWithText ("Net/ThemeName \"Adwaita-dark\"\n");
+        started = daemon.start (juce::StringArray { "xsettingsd", "-c", config.getFullPathName() }, 0);
+        juce::Thread::sleep (500);
+    }
+
+    ~DarkDesktop() { daemon.kill(); }
+
+    bool started = false;
+
+private:
+    juce::ChildProcess daemon;
+};
+} // namespace
+
+class EditorInHost : public testing::Test
+{
+protected:
+    void SetUp() override { TestEnvironment::getSettingsFile().deleteFile(); }
+};
+
+TEST_F (EditorInHost, OpensAtTheStoredWidthShowsKnobAndWaveformAndClosesWithAudioRunning)
+{
+    storeEditorWidth (200);
+    const auto [result, snapshot] = openEditor ("editor-light.png");
+
+    ASSERT_TRUE (result.isObject());
+    EXPECT_EQ ((int) result["width"], 200);
+    EXPECT_EQ ((int) result["height"], 301);
+    EXPECT_GT ((int) result["blocksProcessed"], 0);
+
+    ASSERT_TRUE (snapshot.isValid());
+    ASSERT_EQ (snapshot.getWidth(), 200);
+
+    // At 200 wide: display (10, 10, 180, 95), knob (11, 116, 178, 178).
+    const juce::Rectangle<int> display { 10, 10, 180, 95 };
+    const juce::Rectangle<int> knob { 11, 116, 178, 178 };
+
+    EXPECT_GT (countAccentPixels (snapshot, display), 50) << "no output trace in the waveform strip";
+    EXPECT_GT (countPixelsUnlike (snapshot, knob, { 2, 150 }), 2000) << "the knob region is empty";
+    EXPECT_EQ (countPixelsUnlike (snapshot, { 0, 0, 200, 5 }, { 2, 2 }), 0) << "the top margin shows only background";
+}
+
+TEST_F (EditorInHost, AResizeByTheHostIsStoredAndTheDarkDesktopGivesTheDarkScheme)
+{
+    DarkDesktop dark;
+    ASSERT_TRUE (dark.started) << "xsettingsd is needed to announce a dark desktop";
+
+    const auto [result, snapshot] = openEditor ("editor-dark.png", { "--width", "292" });
+
+    ASSERT_TRUE (result.isObject());
+    EXPECT_EQ ((int) result["openedWidth"], 146);
+    EXPECT_EQ ((int) result["width"], 292);
+    EXPECT_EQ ((int) result["height"], 440);
+    EXPECT_EQ (storedEditorWidth(), 292);
+
+    ASSERT_TRUE (snapshot.isValid());
+    EXPECT_LT (snapshot.getPixelAt (2, 200).getBrightness(), 0.3f) << "the editor's background is not dark";
+    EXPECT_GT (countAccentPixels (snapshot, { 16, 16, 260, 140 }), 50);
+}

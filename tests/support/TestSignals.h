@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A short, deterministic drum-like test signal: decaying kick sweeps, noisy snare hits
+// and ticks, with the channels slightly different so that mixing them up shows.
+struct TestSignals
+{
+    static juce::AudioBuffer<float> makeDrums (int numChannels, int numSamples, double sampleRate)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        buffer.clear();
+        juce::Random random (0x2e1c);
+
+        const auto hitSpacing = (int) (0.06 * sampleRate);
+
+        for (int start = 0, hit = 0; start < numSamples; start += hitSpacing, ++hit)
+        {
+            const auto length = juce::jmin (numSamples - start, hitSpacing);
+            double phase = 0.0;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto t = i / sampleRate;
+                float value;
+
+                if (hit % 2 == 0)
+                {
+                    phase += juce::MathConstants<double>::twoPi * (50.0 + 120.0 * std::exp (-t * 40.0)) / sampleRate;
+                    value = (float) (0.95 * std::sin (phase) * std::exp (-t * 12.0));
+                }
+                else
+                {
+                    value = (float) ((random.nextDouble() * 2.0 - 1.0) * 0.6 * std::exp (-t * 30.0));
+                }
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    buffer.setSample (channel, start + i, value * (1.0f - 0.15f * (float) channel));
+            }
+        }
+
+        return buffer;
+    }
+
+    static juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
+    {
+        juce::AudioBuffer<float> block (source.getNumChannels(), numSamples);
+
+        for (int channel = 0; channel < source.getNumChannels(); ++channel)
+            block.copyFrom (channel, 0, source, channel, startSample, numSamples);
+
+        return block;
+    }
+};

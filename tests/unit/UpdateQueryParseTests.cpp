@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+#include "Update/UpdateQuery.h"
+#include "UpdateTestSupport.h"
+
+namespace
+{
+constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::String &): ";
+constexpr auto installationId = "5f0c2a8e9b7d4e61a3c5b2f1d0e9c8a7";
+
+juce::String withId (const juce::String& keys)
+{
+    return juce::String (R"({"uuid": ")") + installationId + "\"" + (keys.isEmpty() ? "" : ", " + keys) + "}";
+}
+
+struct ParseResult
+{
+    int numSignals = 0;
+    juce::StringArray logLines;
+    UpdateQuery::VersionInfo version;
+    std::vector<UpdateQuery::Message> messages;
+    bool hasUpdates = false;
+};
+
+ParseResult parseReply (const juce::String& text, int runningVersion = 0x10000)
+{
+    UpdateQuery::Options options;
+    options.version = runningVersion;
+
+    SignalCounter counter;
+    CapturingLogger log;
+    UpdateQuery query (options);
+    query.uuid = installationId;
+    query.updatesAvailable.connect<&SignalCounter::count> (&counter);
+
+    query.parse (text);
+
+    return { counter.numFired, log.getLines(), query.getLatestVersion(), query.getMessages(), query.hasUpdates() };
+}
+} // namespace
+
+TEST (UpdateQueryParse, RepliesAreTakenOrRefusedAsTheirKeysSay)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String reply;
+        juce::String logLine;     // empty: nothing is logged
+        bool signals;
+        int version;
+        size_t numMessages;
+    };
+
+    const Row rows[] {
+        { "not JSON", "this is not JSON", {}, false, 0, 0 },
+        { "top-level array", "[" + withId (R"("status": 1, "version_available": 65537)") + "]", {}, false, 0, 0 },
+        { "top-level number", "65537", {}, false, 0, 0 },
+        { "empty text", "", {}, false, 0, 0 },
+        { "no uuid", R"({"status": "ok", "version_available": 65537})", "No response UUID", false, 0, 0 },
+        { "other uuid", R"({"uuid": "00000000000000000000000000000000", "status": "ok", "version_available": 65537})",
+          "Request and response UUID don't match", false, 0, 0 },
+        { "uuid in other letter case", juce::String (R"({"uuid": ")") + juce::String (installationId).toUpperCase()
+                                          + R"(", "status": "ok", "version_available": 65537})",
+          "Request and response UUID don't match", false, 0, 0 },
+        { "no status, newer version and a message", withId (R"("version_available": 65537, "messages": [{"id": 1}])"),
+          {}, false, 0, 0 },
+        { "status only", withId (R"("status": "ok")"), {}, false, 0, 0 },
+        { "same version", withId (R"("status": "ok", "version_available": 65536)"), {}, false, 0, 0 },
+        { "older version", withId (R"("status": "ok", "version_available": 255)"), {}, false, 0, 0 },
+        { "one version more", withId (R"("status": "ok", "version_available": 65537)"), {}, true, 65537, 0 },
+        { "status false counts", withId (R"("status": false, "version_available": 65537)"), {}, true, 65537, 0 },
+        { "status 0 counts", withId (R"("status": 0, "version_available": 65537)"), {}, true, 65537, 0 },
+        { "status null counts", withId (R"("status": null, "version_available": 65537)"), {}, true, 65537, 0 },
+        { "version as text", withId (R"("status": "ok", "version_available": "131072")"), {}, true, 131072, 0 },
+        { "negative version", withId (R"("status": "ok", "version_available": -1)"), {}, false, 0, 0 },
+        { "two messages, no newer version", withId (R"("status": "ok", "messages": [{"id": 1}, {"id": 2}])"),
+          {}, true, 0, 2 },
+        { "message without keys", withId (R"("status": "ok", "messages": [{}])"), {}, true, 0, 1 },
+        { "empty messages", withId (R"("status": "ok", "messages": [])"), {}, false, 0, 0 },
+        { "messages as object", withId (R"("status": "ok", "messages": {"id": 1})"), {}, false, 0, 0 },
+        { "messages as text", withId (R"("status": "ok", "messages": "hello")"), {}, false, 0, 0 },
+        { "only non-object messages", withId (R"("status": "ok", "messages": [1, "two", null, [3]])"), {}, false, 0, 0 },
+        { "non-object messages among objects", withId (R"("status": "ok", "messages": [1, {"id": 5}, "x", {"id": 6}])"),
+          {}, true, 0, 2 },
+        { "version and messages", withId (R"("status": "ok", "version_available": 65537, "messages": [{"id": 5}])"),
+          {}, true, 65537, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = parseReply (row.reply);
+
+        EXPECT_EQ (result.numSignals, row.signals ? 1 : 0);
+        EXPECT_EQ (result.hasUpdates, row.signals);
+        EXPECT_EQ (result.version.version, row.version);
+        EXPECT_EQ (result.messages.size(), row.numMessages);
+
+        if (row.logLine.isEmpty())
+            EXPECT_TRUE (result.logLines.isEmpty()) << result.logLines.joinIntoString ("\n");
+        else
+            EXPECT_EQ (result.logLines, juce::StringArray (parseTag + row.logLine));
+    }
+}
+
+TEST (UpdateQueryParse, EveryKeyLandsInItsField)
+{
+    const auto result = parseReply (withId (R"(
+        "status": "ok",
+        "version_available": 65793,
+        "release_notes": "https://example.com/notes/1.1.1",
+        "current_version_expired": true,
+        "whitelist": ["https://example.com/*", 42, 1.5],
+        "download": "https://example.com/Zelk-1.1.1.msi",
+        "sha256": "ab12",
+        "signature": "cd34",
+        "file_name": "Zelk-1.1.1.msi",
+        "after_download_action": "install",
+        "unknown_key": "ignored",
+        "messages": [
+            { "id": 9, "url": "https://example.com/message/9", "whitelist": ["https://example.com/m/*"],
+              "download": "https://example.com/extra.zip", "sha256": "ef56", "signature": "0708",
+              "file_name": "extra.zip", "after_download_action": "reveal" },
+            { "url": "https://example.com/message/plain", "whitelist": "not a list" }
+        ])"));
+
+    ASSERT_EQ (result.numSignals, 1);
+
+    const auto& version = result.version;
+    EXPECT_EQ (version.version, 65793);
+    EXPECT_EQ (version.releaseNotes, "https://example.com/notes/1.1.1");
+    EXPECT_TRUE (version.currentVersionExpired);
+    EXPECT_EQ (version.whitelist, juce::StringArray ("https://example.com/*", "42", "1.5"));
+    EXPECT_EQ (version.download.url, "https://example.com/Zelk-1.1.1.msi");
+    EXPECT_EQ (version.download.sha256, "ab12");
+    EXPECT_EQ (version.download.signature, "cd34");
+    EXPECT_EQ (version.download.fileName, "Zelk-1.1.1.msi");
+    EXPECT_EQ (version.download.afterDownloadAction, "install");
+
+    // Each message has its own keys: nothing of the top level leaks into them.
+    ASSERT_EQ (result.messages.size(), 2u);
+    const auto& first = result.messages[0];
+    EXPECT_EQ (first.id, 9);
+    EXPECT_EQ (first.url, "https://example.com/message/9");
+    EXPECT_EQ (first.whitelist, juce::StringArray ("https://example.com/m/*"));
+    EXPECT_EQ (first.download.url, "https://example.com/extra.zip");
+    EXPECT_EQ (first.download.sha256, "ef56");
+    EXPECT_EQ (first.download.signature, "0708");
+    EXPECT_EQ (first.download.fileName, "extra.zip");
+    EXPECT_EQ (first.download.afterDownloadAction, "reveal");
+
+    const auto& second = result.messages[1];
+    EXPECT_EQ (second.id, 0);
+    EXPECT_EQ (second.url, "https://example.com/message/plain");
+    EXPECT_TRUE (second.whitelist.isEmpty());
+    EXPECT_TRUE (second.download.url.isEmpty());
+    EXPECT_TRUE (second.download.fileName.isEmpty());
+}
+
+TEST (UpdateQueryParse, VersionKeysAreReadOnlyForANewerVersion)
+{
+    // Not newer: the top-level download keys and whitelist stay unread, the messages count.
+    const auto result = parseReply (withId (R"("status": "ok", "version_available": 65536,
+        "release_notes": "https://example.com/notes", "current_version_expired": true,
+        "whitelist": ["https://example.com/*"], "download": "https://example.com/a.msi",
+        "messages": [{"id": 3}])"));
+
+    EXPECT_EQ (result.numSignals, 1);
+    EXPECT_EQ (result.version.version, 0);
+    EXPECT_TRUE (result.version.releaseNotes.isEmpty());
+    EXPECT_FALSE (result.version.currentVersionExpired);
+    EXPECT_TRUE (result.version.whitelist.isEmpty());
+    EXPECT_TRUE (result.version.download.url.isEmpty());
+    ASSERT_EQ (result.messages.size(), 1u);
+    EXPECT_EQ (result.messages[0].id, 3);
+}
+
+TEST (UpdateQueryParse, ClearingTheUpdatesKeepsTheResults)
+{
+    UpdateQuery query ({});
+    query.uuid = installationId;
+    query.parse (withId (R"("status": "ok", "version_available": 65537, "messages": [{"id": 1}])"));
+
+    ASSERT_TRUE (query.hasUpdates());
+    query.clearUpdates();
+
+    EXPECT_FALSE (query.hasUpdates());
+    EXPECT_EQ (query.getLatestVersion().version, 65537);
+    EXPECT_EQ (query.getMessages().size(), 1u);
+}
