@@ -10,11 +10,11 @@ constexpr int saveWidthDelayMilliseconds = 500;
 constexpr auto editorWidthKey = "editorWidth";
 } // namespace
 
-AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor),
-      pluginProcessor (&processor),
-      waveformDisplay (&processor),
-      knob (processor.parameters)
+AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      pluginProcessor (&processorToEdit),
+      waveformDisplay (&processorToEdit),
+      knob (processorToEdit.parameters)
 {
     setLookAndFeel (&lookAndFeel);
 

@@ -20,7 +20,7 @@ public:
     static constexpr int maximumWidth = 292;
     static constexpr int maximumHeight = 440;
 
-    explicit AudioProcessorEditor (AudioProcessor& processor);
+    explicit AudioProcessorEditor (AudioProcessor& processorToEdit);
     ~AudioProcessorEditor() override;
 
     juce::String getClassName() const override { return "AudioProcessorEditor"; }

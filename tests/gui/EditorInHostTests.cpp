@@ -6,24 +6,6 @@
 
 namespace
 {
-void storeEditorWidth (int width)
-{
-    auto file = TestEnvironment::getSettingsFile();
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"editorWidth\" val=\""
-                          + juce::String (width) + "\"/>\n</PROPERTIES>\n");
-}
-
-int storedEditorWidth()
-{
-    if (const auto xml = juce::parseXML (TestEnvironment::getSettingsFile()))
-        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-            if (value->getStringAttribute ("name") == "editorWidth")
-                return value->getIntAttribute ("val");
-
-    return 0;
-}
-
 // Counts the pixels of a region that differ clearly from the colour at its reference point.
 int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> region, juce::Point<int> reference)
 {
@@ -109,7 +91,7 @@ protected:
 
 TEST_F (EditorInHost, OpensAtTheStoredWidthShowsKnobAndWaveformAndClosesWithAudioRunning)
 {
-    storeEditorWidth (200);
+    TestEnvironment::writeSetting ("editorWidth", "200");
     const auto [result, snapshot] = openEditor ("editor-light.png");
 
     ASSERT_TRUE (result.isObject());
@@ -140,7 +122,7 @@ TEST_F (EditorInHost, AResizeByTheHostIsStoredAndTheDarkDesktopGivesTheDarkSchem
     EXPECT_EQ ((int) result["openedWidth"], 146);
     EXPECT_EQ ((int) result["width"], 292);
     EXPECT_EQ ((int) result["height"], 440);
-    EXPECT_EQ (storedEditorWidth(), 292);
+    EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "292");
 
     ASSERT_TRUE (snapshot.isValid());
     EXPECT_LT (snapshot.getPixelAt (2, 200).getBrightness(), 0.3f) << "the editor's background is not dark";

@@ -4,26 +4,6 @@
 #include "TestEnvironment.h"
 #include "editor/AudioProcessorEditor.h"
 
-namespace
-{
-void storeRawWidth (const juce::String& text)
-{
-    auto file = TestEnvironment::getSettingsFile();
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"editorWidth\" val=\""
-                          + text + "\"/>\n</PROPERTIES>\n");
-}
-
-juce::String savedWidth()
-{
-    if (const auto xml = juce::parseXML (TestEnvironment::getSettingsFile()))
-        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-            if (value->getStringAttribute ("name") == "editorWidth")
-                return value->getStringAttribute ("val");
-
-    return {};
-}
-} // namespace
 
 class EditorWidth : public testing::Test
 {
@@ -33,7 +13,7 @@ protected:
 
 TEST_F (EditorWidth, RestoredFromTheSettingsFileAfterOneHundredMilliseconds)
 {
-    storeRawWidth ("200");
+    TestEnvironment::writeSetting ("editorWidth", "200");
     QuietProcessor processor;
     AudioProcessorEditor editor (processor);
 
@@ -45,7 +25,7 @@ TEST_F (EditorWidth, RestoredFromTheSettingsFileAfterOneHundredMilliseconds)
     // The restore itself is not written back.
     TestEnvironment::runMessageLoopFor (700);
     EXPECT_FALSE (editor.saveWidthTimer.isTimerRunning());
-    EXPECT_EQ (savedWidth(), "200");
+    EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "200");
 }
 
 TEST_F (EditorWidth, StoredWidthsOutsideTheLimitsAreClamped)
@@ -57,7 +37,7 @@ TEST_F (EditorWidth, StoredWidthsOutsideTheLimitsAreClamped)
 
     for (const auto& [stored, expectedWidth] : cases)
     {
-        storeRawWidth (stored);
+        TestEnvironment::writeSetting ("editorWidth", stored);
         QuietProcessor processor;
         AudioProcessorEditor editor (processor);
 
@@ -86,7 +66,7 @@ TEST_F (EditorWidth, SavedOnceHalfASecondAfterTheLastOfASeriesOfResizes)
     }
 
     ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return TestEnvironment::getSettingsFile().exists(); }, 2000));
-    EXPECT_EQ (savedWidth(), "240");
+    EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "240");
 
     const auto firstSave = TestEnvironment::getSettingsFile().getLastModificationTime();
     TestEnvironment::runMessageLoopFor (800);

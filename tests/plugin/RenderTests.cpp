@@ -6,6 +6,7 @@
 
 #include "TestSignals.h"
 #include "HostProgram.h"
+#include "WavFiles.h"
 #include "dsp/DistortionEngine.h"
 
 // Renders audio through the built Zelk.vst3, loaded by the host program in a process of
@@ -39,27 +40,6 @@ void PrintTo (const RenderCase& c, std::ostream* stream)
         *stream << ", knob " << value << " from block " << block;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return false;
-
-    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    return reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-}
-
 // Runs "ZelkHost render" on the input and returns what the plug-in made of it.
 juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& input, const RenderCase& c)
 {
@@ -70,7 +50,7 @@ juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& in
 
     juce::AudioBuffer<float> output;
 
-    if (! writeWav (inputFile, input, c.sampleRate))
+    if (! WavFiles::write (inputFile, input, c.sampleRate))
     {
         ADD_FAILURE() << "cannot write " << inputFile.getFullPathName();
         return output;
@@ -83,7 +63,8 @@ juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& in
                                           "--schedule", scheduleText (c.schedule) });
 
     EXPECT_EQ (run.exitCode, 0) << run.standardError;
-    EXPECT_TRUE (readWav (outputFile, output)) << run.standardError;
+    double outputRate = 0.0;
+    EXPECT_TRUE (WavFiles::read (outputFile, output, outputRate)) << run.standardError;
 
     folder.deleteRecursively();
     return output;

@@ -46,6 +46,28 @@ juce::File TestEnvironment::getSettingsFile()
     return sandbox.getChildFile ("config/Zelk/Zelk.settings");
 }
 
+void TestEnvironment::writeSetting (const juce::String& key, const juce::String& rawValue)
+{
+    juce::XmlElement settings ("PROPERTIES");
+    auto* value = settings.createNewChildElement ("VALUE");
+    value->setAttribute ("name", key);
+    value->setAttribute ("val", rawValue);
+
+    const auto file = getSettingsFile();
+    file.getParentDirectory().createDirectory();
+    settings.writeTo (file);
+}
+
+juce::String TestEnvironment::readSetting (const juce::String& key)
+{
+    if (const auto settings = juce::parseXML (getSettingsFile()))
+        for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == key)
+                return value->getStringAttribute ("val");
+
+    return {};
+}
+
 juce::File TestEnvironment::getArtefactsFolder()
 {
     const juce::File folder (ZELK_TEST_ARTEFACTS_DIR);

@@ -9,6 +9,10 @@ struct TestEnvironment
     static void enterSandbox();
     static juce::File getSandbox();
     static juce::File getSettingsFile();
+
+    // Writes a settings file that holds one raw value, and reads one value back.
+    static void writeSetting (const juce::String& key, const juce::String& rawValue);
+    static juce::String readSetting (const juce::String& key);
     static juce::File getArtefactsFolder();
 
     // Runs the message loop until the condition holds or the time is up.

@@ -3,23 +3,6 @@
 #include "AudioProcessor.h"
 #include "TestEnvironment.h"
 
-namespace
-{
-std::unique_ptr<juce::XmlElement> readSettingsFile()
-{
-    return juce::parseXML (TestEnvironment::getSettingsFile());
-}
-
-juce::String storedValue (const juce::XmlElement& settings, const juce::String& key)
-{
-    for (auto* value : settings.getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == key)
-            return value->getStringAttribute ("val");
-
-    return {};
-}
-} // namespace
-
 class SettingsFile : public testing::Test
 {
 protected:
@@ -40,10 +23,10 @@ TEST_F (SettingsFile, LivesInTheUserConfigFolderAndIsWrittenOnlyOnceAValueIsStor
         processor.storeSetting ("editorWidth", 200);
     }
 
-    const auto settings = readSettingsFile();
+    const auto settings = juce::parseXML (TestEnvironment::getSettingsFile());
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (settings->getTagName(), "PROPERTIES");
-    EXPECT_EQ (storedValue (*settings, "editorWidth"), "200");
+    EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "200");
 }
 
 TEST_F (SettingsFile, TwoInstancesWritingDifferentKeysLoseNeither)
@@ -58,11 +41,9 @@ TEST_F (SettingsFile, TwoInstancesWritingDifferentKeysLoseNeither)
     second.storeSetting ("editorWidth", 250);
     first.storeSetting ("skipUpdateVersion", 65792);
 
-    const auto settings = readSettingsFile();
-    ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (storedValue (*settings, "UUID"), "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ (storedValue (*settings, "editorWidth"), "250");
-    EXPECT_EQ (storedValue (*settings, "skipUpdateVersion"), "65792");
+    EXPECT_EQ (TestEnvironment::readSetting ("UUID"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "250");
+    EXPECT_EQ (TestEnvironment::readSetting ("skipUpdateVersion"), "65792");
 
     // Closing both instances saves nothing that would drop a key.
     first.appProperties.closeFiles();

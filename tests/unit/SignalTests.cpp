@@ -130,7 +130,49 @@ TEST_P (DestructionDuringFire, LeavesTheRemainingConnectionsIntact)
 INSTANTIATE_TEST_SUITE_P (Signal, DestructionDuringFire, testing::Values (
     DestructionCase { "ReceiverDestroysItself", false, { "r0:1", "r1:1", "r2:1" } },
     DestructionCase { "LastSlotDestroysTheSignal", true, { "r0:1" } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Signal, SlotThatDestroysTheSignalEndsTheFiringEvenWithConnectionsLeft)
+{
+    std::vector<juce::String> journal;
+    auto sender = std::make_unique<Sender>();
+    Receiver older (journal, "older"), newer (journal, "newer");
+
+    sender->fired.connect<&Receiver::onFire> (&older);
+    sender->fired.connect<&Receiver::onFire> (&newer);
+
+    // The newer slot runs first and destroys the signal: the older one must not run on a
+    // freed list, and both receivers are left disconnected.
+    newer.onCall = [&] { sender.reset(); };
+    sender->fired.fire (1);
+
+    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1" }));
+    EXPECT_TRUE (older.isEmpty());
+    EXPECT_TRUE (newer.isEmpty());
+}
+
+TEST (Signal, DestroyedInANestedFiringEndsTheOuterFiringToo)
+{
+    std::vector<juce::String> journal;
+    auto sender = std::make_unique<Sender>();
+    Receiver older (journal, "older"), newer (journal, "newer");
+
+    sender->fired.connect<&Receiver::onFire> (&older);
+    sender->fired.connect<&Receiver::onFire> (&newer);
+
+    // The first call fires again; within that nested firing the signal is destroyed.
+    int depth = 0;
+    newer.onCall = [&]
+    {
+        if (++depth == 1)
+            sender->fired.fire (2);
+        else
+            sender.reset();
+    };
+
+    sender->fired.fire (1);
+    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+}
 
 TEST (Signal, DestroyingEitherSideFirstLeavesTheOtherClean)
 {

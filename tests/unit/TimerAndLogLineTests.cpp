@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P (LogLine, LogLineFormatting, testing::Values (
     LogLineCase { "InstallerCopyLevel", 2, { "copy", "failed" },
                   { "void __cdecl UpdateQuery::parse(const class juce::String &): copy failed" } },
     LogLineCase { "SilentLevel", 3, { "never", "written" }, {} }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (LogLine, AppendsJuceStringsAndNumbersConvertedByTheProducer)
 {

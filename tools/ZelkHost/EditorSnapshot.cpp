@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include "DrumLoop.h"
+#include "WavFiles.h"
 
 namespace
 {
@@ -51,18 +52,11 @@ private:
 
 juce::AudioBuffer<float> loadLoop (const juce::File& file)
 {
-    if (file != juce::File())
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> buffer;
+    double fileRate = 0.0;
 
-        if (reader != nullptr && reader->lengthInSamples > 0)
-        {
-            juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-            return buffer;
-        }
-    }
+    if (file != juce::File() && WavFiles::read (file, buffer, fileRate) && buffer.getNumSamples() > 0)
+        return buffer;
 
     return DrumLoop::generate (sampleRate, 2, 2.0);
 }

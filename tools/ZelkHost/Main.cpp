@@ -6,6 +6,7 @@
 #include "DrumLoop.h"
 #include "EditorSnapshot.h"
 #include "PluginHost.h"
+#include "WavFiles.h"
 #include "XErrorHandling.h"
 
 namespace
@@ -58,29 +59,6 @@ juce::String optionValue (const juce::ArgumentList& args, const juce::String& op
     }
 
     return fallback;
-}
-
-bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return false;
-
-    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    sampleRate = reader->sampleRate;
-    return true;
-}
-
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
 std::map<int, float> parseSchedule (const juce::String& text)
@@ -167,7 +145,7 @@ int render (const juce::ArgumentList& args)
     juce::AudioBuffer<float> input;
     double fileRate = 0.0;
 
-    if (! readWav (args[2].resolveAsFile(), input, fileRate))
+    if (! WavFiles::read (args[2].resolveAsFile(), input, fileRate))
         return fail ("cannot read " + args[2].text);
 
     PluginHost::RenderOptions options;
@@ -190,7 +168,7 @@ int render (const juce::ArgumentList& args)
     if (! host.render (input, output, options, error))
         return fail (error);
 
-    if (! writeWav (args[3].resolveAsFile(), output, options.sampleRate))
+    if (! WavFiles::write (args[3].resolveAsFile(), output, options.sampleRate))
         return fail ("cannot write " + args[3].text);
 
     return 0;
@@ -202,7 +180,7 @@ int drumLoop (const juce::ArgumentList& args)
     const auto channels = optionValue (args, "--channels", "2").getIntValue();
     const auto seconds = optionValue (args, "--seconds", "4").getDoubleValue();
 
-    if (! writeWav (args[1].resolveAsFile(), DrumLoop::generate (rate, channels, seconds), rate))
+    if (! WavFiles::write (args[1].resolveAsFile(), DrumLoop::generate (rate, channels, seconds), rate))
         return fail ("cannot write " + args[1].text);
 
     return 0;
@@ -221,7 +199,7 @@ int demo (const juce::ArgumentList& args)
     const auto loop = DrumLoop::generate (rate, 2, 4.0);
     const auto dryFile = folder.getChildFile ("drumloop-dry.wav");
 
-    if (! writeWav (dryFile, loop, rate))
+    if (! WavFiles::write (dryFile, loop, rate))
         return fail ("cannot write " + dryFile.getFullPathName());
 
     std::cout << dryFile.getFullPathName() << std::endl;
@@ -248,7 +226,7 @@ int demo (const juce::ArgumentList& args)
 
         const auto file = folder.getChildFile (juce::String ("drumloop-") + name + ".wav");
 
-        if (! writeWav (file, output, rate))
+        if (! WavFiles::write (file, output, rate))
             return fail ("cannot write " + file.getFullPathName());
 
         std::cout << file.getFullPathName() << std::endl;

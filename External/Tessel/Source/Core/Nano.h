@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 namespace Nano
 {
@@ -106,13 +107,21 @@ template <typename Signature>
 class Signal;
 
 // Slots run newest connection first. The next node is read before each call, so a slot
-// may destroy its own receiver while the signal fires.
+// may destroy its own receiver while the signal fires; a slot that destroys the signal
+// itself (or its owner) ends the firing, whichever connections were still to come.
 template <typename... Args>
 class Signal<void (Args...)> : public Observer
 {
 public:
     Signal() = default;
-    ~Signal() { removeAll(); }
+
+    ~Signal()
+    {
+        if (destroyedWhileFiring != nullptr)
+            *destroyedWhileFiring = true;
+
+        removeAll();
+    }
 
     Signal (const Signal&) = delete;
     Signal& operator= (const Signal&) = delete;
@@ -139,13 +148,32 @@ public:
 
     void fire (Args... args) const
     {
+        // A flag on this stack frame tells the loop that the signal has gone; a firing that
+        // is nested in this one hands the news on before it returns.
+        bool destroyed = false;
+        auto* const outerFlag = std::exchange (destroyedWhileFiring, &destroyed);
+
         for (auto* node = head; node != nullptr;)
         {
             auto* next = node->next;
             node->function.call<Args...> (args...);
+
+            if (destroyed)
+            {
+                if (outerFlag != nullptr)
+                    *outerFlag = true;
+
+                return;
+            }
+
             node = next;
         }
+
+        destroyedWhileFiring = outerFlag;
     }
+
+private:
+    mutable bool* destroyedWhileFiring = nullptr;
 };
 
 } // namespace Nano
