@@ -64,6 +64,42 @@ TEST (SliderHover, KnobOutlineThickensOnlyWhileTheMouseIsOverTheEnabledKnob)
     knob.setLookAndFeel (nullptr);
 }
 
+TEST (SliderHover, KnobOutlineStaysThickWhileTheKnobIsDraggedFromOutside)
+{
+    LookAndFeel lookAndFeel;
+    lookAndFeel.setDarkMode (true);
+
+    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&lookAndFeel);
+    knob.setBounds (20, 20, 130, 130);
+
+    {
+        DesktopWindow window (300, 200);
+
+        if (! window.isReady())
+            GTEST_SKIP() << "no XTest pointer on this display";
+
+        window.add (knob);
+
+        ASSERT_TRUE (window.moveAway (knob));
+        const auto thin = rimAlpha (knob);
+
+        ASSERT_TRUE (window.moveOver (knob, { 65, 65 }));
+        ASSERT_TRUE (window.press (knob));
+
+        // Off the knob with the button still down: no longer under the mouse, still dragged.
+        ASSERT_TRUE (window.dragTo (knob, { 200, 65 }));
+        ASSERT_FALSE (knob.isMouseOver());
+        EXPECT_NEAR (rimAlpha (knob), 128, 12);
+
+        ASSERT_TRUE (window.release (knob));
+        ASSERT_TRUE (window.moveAway (knob));
+        EXPECT_EQ (rimAlpha (knob), thin);
+    }
+
+    knob.setLookAndFeel (nullptr);
+}
+
 TEST (SliderHover, LinearThumbBrightensUnderTheMouseAndDarkensWhilePressed)
 {
     TesselLookAndFeel lookAndFeel;

@@ -138,6 +138,15 @@ struct RecordingLookAndFeel : public TesselLookAndFeel
 
     std::vector<bool> requests;
 };
+
+// The look-and-feel as it is built in a host of the given type.
+struct LookAndFeelInHost : public TesselLookAndFeel
+{
+    explicit LookAndFeelInHost (juce::PluginHostType::HostType hostType)
+        : TesselLookAndFeel (isDarkHost (hostType))
+    {
+    }
+};
 } // namespace
 
 TEST (LookAndFeelScheme, IdsAreTheOnesJuceAndTheFrameworkUse)
@@ -210,6 +219,35 @@ TEST (LookAndFeelScheme, FollowsTheDesktopOutsideDarkHosts)
 
     EXPECT_EQ (recording.requests, std::vector<bool> { desktopDark });
     EXPECT_TRUE (hasScheme (recording, desktopDark));
+}
+
+TEST (LookAndFeelScheme, DarkHostsAreDarkWhateverTheDesktopSays)
+{
+    // The test display's desktop is light, so only the host can make these dark.
+    const auto desktopDark = juce::Desktop::getInstance().isDarkModeActive();
+
+    struct Case
+    {
+        juce::PluginHostType::HostType host;
+        const char* name;
+        bool dark;
+    };
+
+    const Case cases[]
+    {
+        { juce::PluginHostType::SteinbergCubase10_5, "Steinberg Cubase 10.5", true },
+        { juce::PluginHostType::StudioOne,           "Studio One",            true },
+        { juce::PluginHostType::Reaper,              "Reaper",                desktopDark },
+        { juce::PluginHostType::UnknownHost,         "an unknown host",       desktopDark }
+    };
+
+    for (const auto& testCase : cases)
+    {
+        LookAndFeelInHost lookAndFeel (testCase.host);
+
+        EXPECT_TRUE (hasScheme (lookAndFeel, testCase.dark)) << testCase.name;
+        EXPECT_FLOAT_EQ (lookAndFeel.getSchemeValue(), testCase.dark ? 0.07f : 0.4f) << testCase.name;
+    }
 }
 
 TEST (DarkHost, ExactlyTheListedHostsAreDark)

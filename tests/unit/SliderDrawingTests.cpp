@@ -215,6 +215,85 @@ TEST (RotarySlider, InnerRadiusFollowsTheInsetWithAFloor)
     }
 }
 
+TEST (RotarySlider, InnerRadiusNeverDropsBelowEightPixels)
+{
+    // A 20 x 20 product knob has no body left after its inset (bodyRadius 0); the floor of
+    // 8 px, 89 % of the outer radius 9, leaves a ring of 1 px. Without the floor the ring
+    // would reach in to 70 % of the outer radius, 6.3 px.
+    LookAndFeel lookAndFeel;
+    lookAndFeel.setDarkMode (true);
+    Knob knob (lookAndFeel, 20, 20);
+    const auto image = knob.render (1.0f);
+    const auto centre = arcCentreOf (20);
+
+    for (const auto degrees : { 270.0f, 0.0f })
+    {
+        EXPECT_STREQ (nameOf (classify (pixelAt (image, polar (centre, degrees, 6.5f)), darkScheme)), "track")
+            << "inside the inner radius at " << degrees << " degrees";
+
+        // The outline covers part of the ring's outer rim, so only the accent's tint is asked for.
+        const auto ring = pixelAt (image, polar (centre, degrees, 8.5f));
+        EXPECT_GT (ring.getRed() - ring.getBlue(), 100) << "the ring at " << degrees << " degrees is "
+                                                        << ImageProbes::describe (ring);
+    }
+}
+
+TEST (RotarySlider, TinyKnobsDrawWithoutFailing)
+{
+    // Up to 2 px the outer radius is zero or negative, and JUCE leaves arcs of such radii out.
+    for (const auto size : { 0, 1, 2, 3 })
+    {
+        LookAndFeel lookAndFeel;
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&lookAndFeel);
+        const auto angles = slider.getRotaryParameters();
+
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+
+        {
+            juce::Graphics g (image);
+
+            for (const auto sliderPos : { 0.0f, 0.5f, 1.0f })
+                lookAndFeel.drawRotarySlider (g, 10, 10, size, size, sliderPos,
+                                              angles.startAngleRadians, angles.endAngleRadians, slider);
+        }
+
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (RotarySlider, EqualOrNearlyEqualAnglesDrawWithoutHanging)
+{
+    // The notch would sweep 2 pi / (end - start): endless for equal angles, millions of
+    // turns for nearly equal ones. Such a knob has no ring, only its body and pointer.
+    const auto start = juce::MathConstants<float>::pi * 1.2f;
+    const std::pair<const char*, float> cases[]
+    {
+        { "equal", start },
+        { "one step apart", std::nextafter (start, 10.0f) },
+        { "a thousandth apart", start + 0.001f }
+    };
+
+    for (const auto& [description, end] : cases)
+    {
+        LookAndFeel lookAndFeel;
+        lookAndFeel.setDarkMode (true);
+        Knob knob (lookAndFeel);
+        knob.slider.setRotaryParameters (start, end, true);
+        knob.slider.setRange (0.0, 1.0);
+        knob.slider.setValue (0.5, juce::dontSendNotification);
+
+        const auto image = knob.slider.createComponentSnapshot (knob.slider.getLocalBounds(), true, 1.0f);
+        const auto centre = arcCentreOf (130);
+
+        EXPECT_STREQ (nameOf (classify (image.getPixelAt (64, 90), darkScheme)), "body") << description;
+
+        for (const auto degrees : { 0.0f, 90.0f, 180.0f, 270.0f })
+            EXPECT_STREQ (nameOf (classify (pixelAt (image, polar (centre, degrees, 58.0f)), darkScheme)), "empty")
+                << description << ", no ring at " << degrees << " degrees";
+    }
+}
+
 TEST (RotarySlider, PointerPointsAtTheValueFromTheWidgetCentre)
 {
     // For an odd size the arc centre lies half a pixel off the widget centre; the pointer
@@ -422,6 +501,123 @@ TEST (LinearSlider, TrackLineAndThumbTriangleSitOnTheMiddle)
 
     ImageProbes::saveArtefact (makeMontage (pictures, juce::Colour (0xff808080)),
                                TestEnvironment::getArtefactsFolder().getChildFile ("linear-sliders.png"));
+}
+
+TEST (LinearSlider, OffsetMovesTheTrackLineOnlyAlongItselfAndTheThumbNotAtAll)
+{
+    // Drawn at x = 30, y = 15: the line keeps its place across the track (height / 2 - 1 or
+    // width / 2 - 1, from the image's edge) and runs from x or y over the track's length.
+    struct Case
+    {
+        juce::Slider::SliderStyle style;
+        int x, y, width, height;
+        juce::Rectangle<int> line;
+    };
+
+    const Case cases[]
+    {
+        { juce::Slider::LinearHorizontal, 30, 15, 200, 40, { 30, 19, 200, 2 } },
+        { juce::Slider::LinearVertical,   30, 15, 40, 200, { 19, 15, 2, 200 } }
+    };
+
+    const juce::Colour black (0xff000000);
+
+    for (const auto& testCase : cases)
+    {
+        TesselLookAndFeel lookAndFeel;
+        juce::Slider slider (testCase.style, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setSize (testCase.width, testCase.height);
+        const auto context = testCase.style == juce::Slider::LinearHorizontal ? "horizontal" : "vertical";
+
+        const auto draw = [&] (int x, int y, bool thumb)
+        {
+            juce::Image image (juce::Image::ARGB, 300, 300, true);
+            juce::Graphics g (image);
+
+            if (thumb)
+                lookAndFeel.drawLinearSliderThumb (g, x, y, testCase.width, testCase.height, 100.0f, 0.0f, 0.0f,
+                                                   testCase.style, slider);
+            else
+                lookAndFeel.drawLinearSliderBackground (g, x, y, testCase.width, testCase.height, 100.0f, 0.0f, 0.0f,
+                                                        testCase.style, slider);
+
+            return image;
+        };
+
+        const auto track = draw (testCase.x, testCase.y, false);
+        int linePixels = 0;
+
+        for (int py = 0; py < track.getHeight(); ++py)
+        {
+            for (int px = 0; px < track.getWidth(); ++px)
+            {
+                const auto pixel = track.getPixelAt (px, py);
+
+                if (testCase.line.contains (px, py))
+                    linePixels += coloursClose (pixel, black, 0) ? 1 : 0;
+                else
+                    ASSERT_EQ (pixel.getAlpha(), 0) << context << ": ink at " << px << ", " << py;
+            }
+        }
+
+        EXPECT_EQ (linePixels, testCase.line.getWidth() * testCase.line.getHeight()) << context;
+
+        // The thumb sits on the middle taken from the image's edge, whatever the offset.
+        const auto thumbAtOffset = draw (testCase.x, testCase.y, true);
+        const auto thumbAtOrigin = draw (0, 0, true);
+        int differences = 0;
+
+        for (int py = 0; py < thumbAtOrigin.getHeight(); ++py)
+            for (int px = 0; px < thumbAtOrigin.getWidth(); ++px)
+                differences += thumbAtOffset.getPixelAt (px, py) != thumbAtOrigin.getPixelAt (px, py) ? 1 : 0;
+
+        EXPECT_EQ (differences, 0) << context;
+
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (LinearSlider, ThumbHasAOnePixelDarkGreyOutline)
+{
+    // The thumb radius is 9. The base of the horizontal triangle lies at 41 / 2 - 18 = 2.5
+    // and the vertical one's at 40 / 2 + 9 - 0.5 = 28.5, so a 1 px stroke covers exactly one
+    // row or column there: outline, with the fill on the inside and nothing outside.
+    struct Case
+    {
+        juce::Slider::SliderStyle style;
+        int width, height;
+        juce::Point<int> outside, outline, inside;
+    };
+
+    const Case cases[]
+    {
+        { juce::Slider::LinearHorizontal, 200, 41, { 100, 1 }, { 100, 2 }, { 100, 3 } },
+        { juce::Slider::LinearVertical,   40, 200, { 29, 100 }, { 28, 100 }, { 27, 100 } }
+    };
+
+    for (const auto& testCase : cases)
+    {
+        TesselLookAndFeel lookAndFeel;
+        juce::Slider slider (testCase.style, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setSize (testCase.width, testCase.height);
+
+        juce::Image image (juce::Image::ARGB, testCase.width, testCase.height, true);
+
+        {
+            juce::Graphics g (image);
+            lookAndFeel.drawLinearSliderThumb (g, 0, 0, testCase.width, testCase.height, 100.0f, 0.0f, 0.0f,
+                                               testCase.style, slider);
+        }
+
+        slider.setLookAndFeel (nullptr);
+        const auto context = testCase.style == juce::Slider::LinearHorizontal ? "horizontal" : "vertical";
+
+        EXPECT_EQ (image.getPixelAt (testCase.outside.x, testCase.outside.y).getAlpha(), 0) << context;
+        EXPECT_TRUE (coloursClose (image.getPixelAt (testCase.outline.x, testCase.outline.y), juce::Colour (0xff555555), 1)) << context;
+        EXPECT_TRUE (coloursClose (image.getPixelAt (testCase.inside.x, testCase.inside.y), juce::Colour (0xffd5d5d5), 1)) << context;
+    }
 }
 
 TEST (LinearSlider, OtherStylesGetNeitherTrackNorThumb)

@@ -212,7 +212,10 @@ TEST (LabelWidget, ReleaseOverTheDrawnTextIsAClickOnTheText)
         { juce::Justification::centredLeft, "left text start",         [] (int, int) { return 0; },                          5, true },
         { juce::Justification::centredLeft, "left beyond the text",    [] (int, int tw) { return tw; },                      5, false },
         { juce::Justification::centredRight, "right text end",         [] (int w, int) { return w - 1; },                    5, true },
-        { juce::Justification::centredRight, "right before the text",  [] (int w, int tw) { return w - tw - 1; },            5, false }
+        { juce::Justification::centredRight, "right before the text",  [] (int w, int tw) { return w - tw - 1; },            5, false },
+        { juce::Justification::horizontallyJustified, "justified text start",       [] (int, int) { return 0; },       5, true },
+        { juce::Justification::horizontallyJustified, "justified last text column", [] (int, int tw) { return tw - 1; }, 5, true },
+        { juce::Justification::horizontallyJustified, "justified beyond the text",  [] (int, int tw) { return tw; },    5, false }
     };
 
     for (const auto& testCase : cases)

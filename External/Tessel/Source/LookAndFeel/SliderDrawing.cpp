@@ -40,11 +40,6 @@ void TesselLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     const auto pointerThickness = getRotaryPointerThickness();
 
     const auto size = juce::jmin (width, height) - 2;
-
-    // Too small to hold a knob: the radii below would turn negative.
-    if (size <= 0)
-        return;
-
     const auto left = x + (width - size) / 2;
     const auto top = y + (height - size) / 2;
     const auto innerSize = juce::jmax ((float) size - 2.0f * inset, 0.0f);
@@ -66,10 +61,17 @@ void TesselLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     trackPath.addCentredArc (arcCentre.x, arcCentre.y, outerRadius, outerRadius, 0.0f,
                              rotaryStartAngle, rotaryEndAngle, true);
     trackPath.lineTo (getPointOnCircle (pointerCentre, rotaryEndAngle, innerRadius));
-    trackPath.addCentredArc (arcCentre.x, arcCentre.y, innerRadius, innerRadius, 0.0f,
-                             rotaryEndAngle,
-                             rotaryEndAngle + juce::MathConstants<float>::twoPi / (rotaryEndAngle - rotaryStartAngle),
-                             false);
+
+    // The notch sweeps 2 pi / (end - start). Angles less than a radian apart would make that
+    // more than a full turn, and equal angles an endless one that addCentredArc never
+    // finishes, so the notch is left out for them.
+    const auto angleSpan = rotaryEndAngle - rotaryStartAngle;
+
+    if (std::abs (angleSpan) >= 1.0f)
+        trackPath.addCentredArc (arcCentre.x, arcCentre.y, innerRadius, innerRadius, 0.0f,
+                                 rotaryEndAngle, rotaryEndAngle + juce::MathConstants<float>::twoPi / angleSpan,
+                                 false);
+
     trackPath.lineTo (getPointOnCircle (pointerCentre, rotaryStartAngle, outerRadius));
     trackPath.closeSubPath();
 

@@ -79,7 +79,12 @@ const std::vector<SchemeColour>& getSchemeColours()
 } // namespace
 
 TesselLookAndFeel::TesselLookAndFeel()
-    : followsDesktop (! isDarkHost())
+    : TesselLookAndFeel (isDarkHost())
+{
+}
+
+TesselLookAndFeel::TesselLookAndFeel (bool inDarkHost)
+    : followsDesktop (! inDarkHost)
 {
     auto& desktop = juce::Desktop::getInstance();
 

@@ -45,6 +45,11 @@ public:
 
     Nano::Signal<void()> colourSchemeChanged;
 
+protected:
+    // Builds it as in a dark host (true) or in any other host (false); the public constructor
+    // asks the running host, which cannot be chosen from inside the process.
+    explicit TesselLookAndFeel (bool inDarkHost);
+
 private:
     juce::Font baseFont { 12.0f, juce::Font::plain };
     float schemeValue = 0.07f;

@@ -36,13 +36,12 @@ juce::Rectangle<int> Label::getTextArea()
         return {};
 
     const auto placement = getJustificationType();
-
-    if (placement.testFlags (juce::Justification::horizontallyJustified))
-        return getLocalBounds();
-
     int x = 0;
 
-    if (placement.testFlags (juce::Justification::left))
+    // Justified text is measured from the left side like left-aligned text: the clickable
+    // part is the text's width from there, not the whole label.
+    if (placement.testFlags (juce::Justification::horizontallyJustified)
+        || placement.testFlags (juce::Justification::left))
         x = 0;
     else if (placement.testFlags (juce::Justification::right))
         x = getWidth() - textWidth;

@@ -4,8 +4,9 @@
 
 #include "Core/Object.h"
 
-// Holds the value a ProgressBar shows. It is a base placed before juce::ProgressBar
-// because that constructor already reads the value it is given a reference to.
+// Holds the value a ProgressBar shows. It must stay the first base, ahead of
+// juce::ProgressBar: that constructor already reads the value through its reference, so a
+// value built after it (a member, or a later base) would be read uninitialised.
 struct ProgressBarValue
 {
     double progress = 0.0;
