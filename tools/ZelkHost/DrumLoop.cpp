@@ -77,5 +77,11 @@ juce::AudioBuffer<float> DrumLoop::generate (double sampleRate, int numChannels,
         addHat (buffer, start, sampleRate, random);
     }
 
+    // Overlapping hits may add up past full scale; keep the loop a little below it.
+    const auto peak = buffer.getMagnitude (0, buffer.getNumSamples());
+
+    if (peak > 0.9f)
+        buffer.applyGain (0.9f / peak);
+
     return buffer;
 }
