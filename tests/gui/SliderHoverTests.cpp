@@ -29,75 +29,64 @@ juce::Colour thumbColour (TesselLookAndFeel& lookAndFeel, juce::Slider& slider)
 }
 } // namespace
 
-TEST (SliderHover, KnobOutlineThickensOnlyWhileTheMouseIsOverTheEnabledKnob)
+// A product knob in a window on the test display, in the dark scheme.
+class KnobUnderTheMouse : public testing::Test
 {
-    LookAndFeel lookAndFeel;
-    lookAndFeel.setDarkMode (true);
-
-    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    knob.setLookAndFeel (&lookAndFeel);
-    knob.setBounds (20, 20, 130, 130);
-
+protected:
+    void SetUp() override
     {
-        DesktopWindow window (300, 200);
+        lookAndFeel.setDarkMode (true);
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setBounds (20, 20, 130, 130);
 
-        if (! window.isReady())
-            GTEST_SKIP() << "no XTest pointer on this display";
+        window = std::make_unique<DesktopWindow> (300, 200);
+        ASSERT_TRUE (window->isReady()) << "the display has no XTest pointer (libxtst6)";
+        window->add (knob);
 
-        window.add (knob);
-
-        ASSERT_TRUE (window.moveAway (knob));
-        const auto thin = rimAlpha (knob);
-        EXPECT_NEAR (thin, 89, 12);
-
-        ASSERT_TRUE (window.moveOver (knob, { 65, 65 }));
-        EXPECT_NEAR (rimAlpha (knob), 128, 12);
-
-        knob.setEnabled (false);
-        EXPECT_EQ (rimAlpha (knob), thin) << "a disabled knob keeps the thin outline";
-        knob.setEnabled (true);
-
-        ASSERT_TRUE (window.moveAway (knob));
-        EXPECT_EQ (rimAlpha (knob), thin);
+        ASSERT_TRUE (window->moveAway (knob));
+        thin = rimAlpha (knob);
     }
 
-    knob.setLookAndFeel (nullptr);
+    void TearDown() override
+    {
+        window.reset();
+        knob.setLookAndFeel (nullptr);
+    }
+
+    LookAndFeel lookAndFeel;
+    juce::Slider knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    std::unique_ptr<DesktopWindow> window;
+    int thin = 0;
+};
+
+TEST_F (KnobUnderTheMouse, OutlineThickensOnlyWhileTheMouseIsOverTheEnabledKnob)
+{
+    EXPECT_NEAR (thin, 89, 12);
+
+    ASSERT_TRUE (window->moveOver (knob, { 65, 65 }));
+    EXPECT_NEAR (rimAlpha (knob), 128, 12);
+
+    knob.setEnabled (false);
+    EXPECT_EQ (rimAlpha (knob), thin) << "a disabled knob keeps the thin outline";
+    knob.setEnabled (true);
+
+    ASSERT_TRUE (window->moveAway (knob));
+    EXPECT_EQ (rimAlpha (knob), thin);
 }
 
-TEST (SliderHover, KnobOutlineStaysThickWhileTheKnobIsDraggedFromOutside)
+TEST_F (KnobUnderTheMouse, OutlineStaysThickWhileTheKnobIsDraggedFromOutside)
 {
-    LookAndFeel lookAndFeel;
-    lookAndFeel.setDarkMode (true);
+    ASSERT_TRUE (window->moveOver (knob, { 65, 65 }));
+    ASSERT_TRUE (window->press (knob));
 
-    juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    knob.setLookAndFeel (&lookAndFeel);
-    knob.setBounds (20, 20, 130, 130);
+    // Off the knob with the button still down: no longer under the mouse, still dragged.
+    ASSERT_TRUE (window->dragTo (knob, { 200, 65 }));
+    ASSERT_FALSE (knob.isMouseOver());
+    EXPECT_NEAR (rimAlpha (knob), 128, 12);
 
-    {
-        DesktopWindow window (300, 200);
-
-        if (! window.isReady())
-            GTEST_SKIP() << "no XTest pointer on this display";
-
-        window.add (knob);
-
-        ASSERT_TRUE (window.moveAway (knob));
-        const auto thin = rimAlpha (knob);
-
-        ASSERT_TRUE (window.moveOver (knob, { 65, 65 }));
-        ASSERT_TRUE (window.press (knob));
-
-        // Off the knob with the button still down: no longer under the mouse, still dragged.
-        ASSERT_TRUE (window.dragTo (knob, { 200, 65 }));
-        ASSERT_FALSE (knob.isMouseOver());
-        EXPECT_NEAR (rimAlpha (knob), 128, 12);
-
-        ASSERT_TRUE (window.release (knob));
-        ASSERT_TRUE (window.moveAway (knob));
-        EXPECT_EQ (rimAlpha (knob), thin);
-    }
-
-    knob.setLookAndFeel (nullptr);
+    ASSERT_TRUE (window->release (knob));
+    ASSERT_TRUE (window->moveAway (knob));
+    EXPECT_EQ (rimAlpha (knob), thin);
 }
 
 TEST (SliderHover, LinearThumbBrightensUnderTheMouseAndDarkensWhilePressed)
@@ -112,7 +101,7 @@ TEST (SliderHover, LinearThumbBrightensUnderTheMouseAndDarkensWhilePressed)
         DesktopWindow window (300, 200);
 
         if (! window.isReady())
-            GTEST_SKIP() << "no XTest pointer on this display";
+            FAIL() << "the display has no XTest pointer (libxtst6)";
 
         window.add (slider);
 

@@ -45,7 +45,7 @@ TEST (WidgetClicks, EditableLabelOpensItsEditorBeforeTheTextClickIsAnnounced)
         DesktopWindow window (300, 100);
 
         if (! window.isReady())
-            GTEST_SKIP() << "no XTest pointer on this display";
+            FAIL() << "the display has no XTest pointer (libxtst6)";
 
         window.add (label);
 
@@ -87,7 +87,7 @@ TEST (WidgetClicks, ButtonClickedByTheMouseIsAnnounced)
     DesktopWindow window (300, 100);
 
     if (! window.isReady())
-        GTEST_SKIP() << "no XTest pointer on this display";
+        FAIL() << "the display has no XTest pointer (libxtst6)";
 
     window.add (button);
 
