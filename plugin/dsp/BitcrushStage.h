@@ -13,7 +13,8 @@ public:
     void prepare (double newSampleRate, int numChannels);
     void reset();
 
-    // A non-finite input poisons the recursive state; these find and clear it per channel.
+    // A non-finite input, once taken, repeats until the next take (up to a whole hold);
+    // these find the held value and clear the channel at once.
     bool hasFiniteState (int channel) const;
     void resetChannel (int channel);
 
@@ -40,7 +41,8 @@ private:
     float levels = 65536.0f;
     std::vector<ChannelState> channels;
 
-    // The rate relative to 44100 Hz in single precision, worked out once per prepare.
+    // The rate relative to 44100 Hz in single precision, worked out once per prepare; valid
+    // because the sample rate changes only through prepare.
     float rateRatio = 1.0f;
 };
 

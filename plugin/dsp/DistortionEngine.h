@@ -47,6 +47,7 @@ private:
     double sampleRate = 44100.0;
     int numChannels = 0;
 
-    // The sum of the weights, worked out with them rather than on every sample.
+    // The sum of the weights, worked out with them rather than on every sample; valid
+    // because the weights change only through updateStages.
     float weightSum = 0.0f;
 };

@@ -33,7 +33,8 @@ private:
     std::vector<float> lowPass;
     float lowPassCoefficient = 0.3f;
 
-    // 1 / (2 amount + 1), worked out when the amount changes.
+    // 1 / (2 amount + 1), worked out when the amount changes; valid because the amount
+    // changes only through setAmount.
     float outputScale = 1.0f;
 
     static constexpr float slopeBeyondKnee = 0.1f;

@@ -69,7 +69,8 @@ private:
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
 
-    // Terms of the output mix that depend on the amount only, worked out when it changes.
+    // Terms of the output mix that depend on the amount only, worked out when it changes;
+    // valid because the amount changes only through setAmount.
     float wetShare = 0.0f;
     float dryShare = 1.0f;
     float wetScale = 1.0f;

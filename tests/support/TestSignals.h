@@ -2,6 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+
 // A short, deterministic drum-like test signal: decaying kick sweeps, noisy snare hits
 // and ticks, with the channels slightly different so that mixing them up shows.
 struct TestSignals
@@ -50,5 +55,22 @@ struct TestSignals
             block.copyFrom (channel, 0, source, channel, startSample, numSamples);
 
         return block;
+    }
+
+    // Where two runs of samples first differ in their bits (so 0 and -0 differ too), or an
+    // empty text when they are identical: exact comparisons with a readable failure.
+    static std::string firstDifference (const float* actual, const float* expected, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (std::memcmp (actual + i, expected + i, sizeof (float)) != 0)
+            {
+                std::ostringstream text;
+                text << "sample " << i << ": " << std::setprecision (9) << actual[i] << " instead of " << expected[i];
+                return text.str();
+            }
+        }
+
+        return {};
     }
 };

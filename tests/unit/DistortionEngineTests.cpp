@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EngineReference.h"
 #include "TestSignals.h"
 #include "dsp/DistortionEngine.h"
 
@@ -25,13 +26,17 @@ void processSamples (DistortionEngine& engine, int numSamples, int numChannels =
     engine.process (block);
 }
 
+// Bit for bit, from startSample on.
 void expectSameChannel (const juce::AudioBuffer<float>& actual, int actualChannel,
-                        const juce::AudioBuffer<float>& expected, int expectedChannel)
+                        const juce::AudioBuffer<float>& expected, int expectedChannel, int startSample = 0)
 {
     ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
 
-    for (int i = 0; i < actual.getNumSamples(); ++i)
-        ASSERT_EQ (actual.getSample (actualChannel, i), expected.getSample (expectedChannel, i)) << "sample " << i;
+    EXPECT_EQ (TestSignals::firstDifference (actual.getReadPointer (actualChannel, startSample),
+                                             expected.getReadPointer (expectedChannel, startSample),
+                                             actual.getNumSamples() - startSample),
+               "")
+        << "from sample " << startSample;
 }
 
 TEST (DistortionEngine, IsTransparentAtKnobZero)
@@ -288,7 +293,31 @@ TEST (DistortionEngine, ProcessesNothingBeforePrepare)
         expectSameChannel (output, channel, input, channel);
 }
 
-// An upstream plug-in that sends one NaN or infinity must not silence the output for good.
+// The engine's formulas run as if it had been reset just before recoverySample, with the
+// ring modulator's carrier left running: silence up to there leaves every state at 0 but
+// the carrier and the bitcrusher's count, which a reset puts back to 0. The knob is settled,
+// so the block partition does not matter.
+juce::AudioBuffer<float> freshFromRecovery (const juce::AudioBuffer<float>& input, float knob, int recoverySample)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    EngineReference::Engine model;
+    model.setDrive (knob);
+    model.prepare (44100.0, input.getNumChannels());
+
+    auto output = input;
+    output.clear (0, recoverySample);
+    juce::AudioBuffer<float> before (output.getArrayOfWritePointers(), output.getNumChannels(), 0, recoverySample);
+    juce::AudioBuffer<float> after (output.getArrayOfWritePointers(), output.getNumChannels(), recoverySample,
+                                    output.getNumSamples() - recoverySample);
+    model.process (before);
+    std::fill (model.bitcrush.counter.begin(), model.bitcrush.counter.end(), 0);
+    model.process (after);
+    return output;
+}
+
+// An upstream plug-in that sends one NaN or infinity must not silence the output for good:
+// from the next block on, the channel sounds exactly as if the engine had just been reset,
+// except that the ring modulator's carrier runs on where it was.
 TEST (DistortionEngine, RecoversFromNonFiniteInputByTheNextBlock)
 {
     constexpr int blockSize = 256;
@@ -328,6 +357,8 @@ TEST (DistortionEngine, RecoversFromNonFiniteInputByTheNextBlock)
                         ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i), 1.0e-6f) << "sample " << i;
                     }
                 }
+
+                expectSameChannel (output, 0, freshFromRecovery (input, knob, 2 * blockSize), 0, 2 * blockSize);
 
                 // The clean channel never notices.
                 expectSameChannel (output, 1, reference, 1);

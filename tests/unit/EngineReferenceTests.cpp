@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "EngineReference.h"
+#include "TestSignals.h"
+#include "dsp/DistortionEngine.h"
+
+// The engine and its stages against the model written from their formulas, with no
+// tolerance: the production code works its values out ahead and in its own layout, and
+// any drift in a constant, an order of operations or a moment of update shows here.
+namespace
+{
+constexpr double sampleRates[] { 22050.0, 44100.0, 48000.0, 96000.0 };
+
+// Drums reaching about +-4, well past every knee and into the clipper's slopes.
+juce::AudioBuffer<float> loudDrums (int numChannels, int numSamples, double sampleRate)
+{
+    auto signal = TestSignals::makeDrums (numChannels, numSamples, sampleRate);
+    signal.applyGain (4.2f);
+    return signal;
+}
+
+TEST (EngineReference, SettingsAndCoefficientsFollowTheirFormulas)
+{
+    for (const auto rate : sampleRates)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+
+        // A rate change after a setting recomputes the hold for the new rate.
+        DistortionEngine engine;
+        engine.prepare (44100.0, 1);
+        engine.updateStages (0.9f);
+        engine.prepare (rate, 2);
+
+        EngineReference::Engine model;
+        model.prepare (44100.0, 1);
+        model.updateStages (0.9f);
+        model.prepare (rate, 2);
+
+        const auto& overdrive = engine.getOverdrive();
+        EXPECT_EQ (overdrive.getPresenceLowCoefficient(), model.overdrive.presenceLowCoefficient);
+        EXPECT_EQ (overdrive.getPresenceHighCoefficient(), model.overdrive.presenceHighCoefficient);
+        EXPECT_EQ (overdrive.getOversampleCoefficient(), model.overdrive.oversampleCoefficient);
+        EXPECT_EQ (overdrive.getAttackCoefficient(), model.overdrive.attackCoefficient);
+        EXPECT_EQ (overdrive.getReleaseCoefficient(), model.overdrive.releaseCoefficient);
+        EXPECT_EQ (engine.getDistortion().getLowPassCoefficient(), model.distortion.lowPassCoefficient);
+        EXPECT_EQ (engine.getBitcrush().getHoldSamples(), model.bitcrush.holdSamples);
+
+        // Every knob step of 1/200 meets each edge of the weights and of the stages' shares.
+        for (int step = 0; step <= 200; ++step)
+        {
+            const auto knob = (float) step / 200.0f;
+            engine.updateStages (knob);
+            model.updateStages (knob);
+
+            SCOPED_TRACE (testing::Message() << "knob " << knob);
+            EXPECT_EQ (engine.getWeights(), model.weights);
+            EXPECT_EQ (overdrive.getAmount(), model.overdrive.amount);
+            EXPECT_EQ (overdrive.getGain(), model.overdrive.gain);
+            EXPECT_EQ (overdrive.getLowPassCoefficient(), model.overdrive.lowPassCoefficient);
+            EXPECT_EQ (engine.getDistortion().getAmount(), model.distortion.amount);
+            EXPECT_EQ (engine.getDistortion().getGain(), model.distortion.gain);
+            EXPECT_EQ (engine.getDistortion().getThreshold(), model.distortion.threshold);
+            EXPECT_EQ (engine.getBitcrush().getAmount(), model.bitcrush.amount);
+            EXPECT_EQ (engine.getBitcrush().getHoldSamples(), model.bitcrush.holdSamples);
+            EXPECT_EQ (engine.getBitcrush().getBits(), model.bitcrush.bits);
+            EXPECT_EQ (engine.getBitcrush().getLevels(), model.bitcrush.levels);
+            EXPECT_EQ (engine.getRingMod().getFrequency(), model.ringMod.frequency);
+        }
+    }
+}
+
+TEST (EngineReference, KnobRampLastsFiftyMillisecondsRoundedDown)
+{
+    const std::pair<double, int> cases[] { { 22050.0, 1102 }, { 44100.0, 2205 }, { 48000.0, 2400 }, { 96000.0, 4800 } };
+
+    for (const auto& [rate, steps] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+
+        EngineReference::DriveRamp ramp;
+        ramp.reset (rate);
+        EXPECT_EQ (ramp.stepsToTarget, steps);
+
+        DistortionEngine engine;
+        engine.prepare (rate, 1);
+        engine.setDrive (1.0f);
+
+        juce::AudioBuffer<float> silence (1, steps - 1);
+        silence.clear();
+        engine.process (silence);
+        EXPECT_TRUE (engine.getDrive().isSmoothing());
+
+        juce::AudioBuffer<float> lastStep (1, 1);
+        lastStep.clear();
+        engine.process (lastStep);
+        EXPECT_FALSE (engine.getDrive().isSmoothing());
+        EXPECT_EQ (engine.getDrive().getCurrentValue(), 1.0f);
+    }
+}
+
+// One stage and its model over the same signal, the amount changing every 97 samples and a
+// reset halfway; stops at the first sample whose bits differ.
+template <typename Stage, typename Model>
+void expectStageFollowsFormulas (const char* name, double rate, const juce::AudioBuffer<float>& input)
+{
+    SCOPED_TRACE (name);
+    const float amounts[] { 0.0f, 0.04f, 0.1f, 0.37f, 1.0f, 0.62f, 0.0001f, 0.5f, 0.93f, 0.25f, 0.75f };
+    constexpr int samplesPerAmount = 97;
+
+    Stage stage;
+    Model model;
+    stage.prepare (rate, input.getNumChannels());
+    model.prepare (rate, input.getNumChannels());
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        if (i % samplesPerAmount == 0)
+        {
+            const auto amount = amounts[(size_t) (i / samplesPerAmount) % std::size (amounts)];
+            stage.setAmount (amount);
+            model.setAmount (amount);
+        }
+
+        if (i == input.getNumSamples() / 2)
+        {
+            stage.reset();
+            model.reset();
+        }
+
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        {
+            const auto x = input.getSample (channel, i);
+            const auto actual = stage.process (x, channel);
+            const auto expected = model.process (x, (size_t) channel);
+            const auto difference = TestSignals::firstDifference (&actual, &expected, 1);
+
+            if (! difference.empty())
+            {
+                ADD_FAILURE() << "channel " << channel << " sample " << i << ": " << difference;
+                return;
+            }
+        }
+    }
+}
+
+TEST (EngineReference, EveryStageFollowsItsFormulasBitForBit)
+{
+    for (const auto rate : sampleRates)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        const auto input = loudDrums (2, (int) (rate / 4), rate);
+
+        expectStageFollowsFormulas<OverdriveStage, EngineReference::Overdrive> ("overdrive", rate, input);
+        expectStageFollowsFormulas<DistortionStage, EngineReference::Distortion> ("distortion", rate, input);
+        expectStageFollowsFormulas<BitcrushStage, EngineReference::Bitcrush> ("bitcrush", rate, input);
+        expectStageFollowsFormulas<RingModStage, EngineReference::RingMod> ("ring mod", rate, input);
+    }
+}
+
+// What happens to the knob over a run, and when: each event takes effect before the first
+// block that starts at or after its time.
+struct KnobEvent
+{
+    double seconds;
+    float knob;             // the new value, or below 0 for a reset
+    bool whileRamping;      // the event is meant to land in a running ramp
+};
+
+constexpr KnobEvent knobEvents[] {
+    { 0.0, 0.15f, false },  // a jump from 0
+    { 0.02, 1.0f, true },   // a new target in the middle of that ramp
+    { 0.04, 1.0f, true },   // the same target again, which must not restart it
+    { 0.12, 0.45f, false },
+    { 0.14, -1.0f, true },  // a reset in the middle of the ramp to 0.45
+    { 0.2, 0.7f, false },
+    { 0.3, 0.0f, false },   // and back down to transparent
+};
+
+constexpr double runSeconds = 0.4;
+
+TEST (EngineReference, EngineFollowsTheFormulasBitForBit)
+{
+    for (const auto rate : sampleRates)
+    {
+        for (const auto blockSize : { 1, 64, 333, 512 })
+        {
+            for (const auto numChannels : { 1, 2 })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize << ", " << numChannels
+                                                 << " channels");
+                const juce::ScopedNoDenormals noDenormals;
+
+                DistortionEngine engine;
+                engine.prepare (rate, numChannels);
+                EngineReference::Engine model;
+                model.prepare (rate, numChannels);
+
+                auto actual = loudDrums (numChannels, (int) (rate * runSeconds), rate);
+                auto expected = actual;
+                const auto numSamples = actual.getNumSamples();
+                size_t nextEvent = 0;
+
+                for (int start = 0; start < numSamples; start += blockSize)
+                {
+                    for (; nextEvent < std::size (knobEvents) && knobEvents[nextEvent].seconds * rate <= start; ++nextEvent)
+                    {
+                        const auto& event = knobEvents[nextEvent];
+                        EXPECT_EQ (engine.getDrive().isSmoothing(), event.whileRamping) << "event " << nextEvent;
+
+                        if (event.knob < 0.0f)
+                        {
+                            engine.reset();
+                            model.reset();
+                        }
+                        else
+                        {
+                            engine.setDrive (event.knob);
+                            model.setDrive (event.knob);
+                        }
+                    }
+
+                    const auto length = std::min (blockSize, numSamples - start);
+                    juce::AudioBuffer<float> actualBlock (actual.getArrayOfWritePointers(), numChannels, start, length);
+                    juce::AudioBuffer<float> expectedBlock (expected.getArrayOfWritePointers(), numChannels, start, length);
+                    engine.process (actualBlock);
+                    model.process (expectedBlock);
+
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        ASSERT_EQ (TestSignals::firstDifference (actualBlock.getReadPointer (channel),
+                                                                 expectedBlock.getReadPointer (channel), length),
+                                   "")
+                            << "channel " << channel << ", block at " << start;
+
+                    ASSERT_EQ (engine.getDrive().getCurrentValue(), model.drive.current) << "block at " << start;
+                    ASSERT_EQ (engine.getDrive().isSmoothing(), model.drive.countdown > 0) << "block at " << start;
+                }
+
+                EXPECT_EQ (nextEvent, std::size (knobEvents));
+            }
+        }
+    }
+}
+} // namespace
