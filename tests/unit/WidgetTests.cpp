@@ -76,12 +76,12 @@ struct LabelOnLookAndFeel
     Recorder textClicks;
 };
 
-testing::AssertionResult hintIs (const SizeSpec& spec, float minimum, float maximum, float preferred)
+testing::AssertionResult hintIs (const SizeSpec& sizeSpec, float minimum, float maximum, float preferred)
 {
-    if (spec == SizeSpec().withMinimum (minimum).withMaximum (maximum).withPreferred (preferred))
+    if (sizeSpec == SizeSpec().withMinimum (minimum).withMaximum (maximum).withPreferred (preferred))
         return testing::AssertionSuccess();
 
-    return testing::AssertionFailure() << "{" << spec.minimum << ", " << spec.maximum << ", " << spec.preferred << "}";
+    return testing::AssertionFailure() << "{" << sizeSpec.minimum << ", " << sizeSpec.maximum << ", " << sizeSpec.preferred << "}";
 }
 } // namespace
 
@@ -89,10 +89,10 @@ TEST (SizeHints, SpecsChainInPlaceAndDefaultToAllOfTheSpace)
 {
     EXPECT_TRUE (hintIs (SizeSpec(), 0.0f, -1.0f, -1.0f));
 
-    SizeSpec spec;
-    auto& chained = spec.withMinimum (10.0f).withMaximum (80.0f).withPreferred (-0.5f);
-    EXPECT_EQ (&chained, &spec);
-    EXPECT_TRUE (hintIs (spec, 10.0f, 80.0f, -0.5f));
+    SizeSpec sizeSpec;
+    auto& chained = sizeSpec.withMinimum (10.0f).withMaximum (80.0f).withPreferred (-0.5f);
+    EXPECT_EQ (&chained, &sizeSpec);
+    EXPECT_TRUE (hintIs (sizeSpec, 10.0f, 80.0f, -0.5f));
 
     EXPECT_TRUE (hintIs (SizeSpec().fixed (24.0f), 24.0f, 24.0f, 24.0f));
 }

@@ -1,8 +1,8 @@
 #include "SizeHint.h"
 
-void SizeHint::setSizeHint (bool isVertical, const SizeSpec& spec)
+void SizeHint::setSizeHint (bool isVertical, const SizeSpec& sizeSpec)
 {
-    (isVertical ? vertical : horizontal) = spec;
+    (isVertical ? vertical : horizontal) = sizeSpec;
     sizeHintChanged.fire();
 }
 

@@ -38,7 +38,7 @@ class SizeHint
 public:
     virtual ~SizeHint() = default;
 
-    virtual void setSizeHint (bool isVertical, const SizeSpec& spec);
+    virtual void setSizeHint (bool isVertical, const SizeSpec& sizeSpec);
     virtual SizeSpec getSizeHint (bool isVertical) const;
 
     Nano::Signal<void()> sizeHintChanged;
