@@ -30,7 +30,8 @@ AudioProcessor::AudioProcessor (const UpdateQuery::Options& updateOptions)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout()),
-      updateQuery (updateOptions)
+      updateQuery (updateOptions),
+      knobValue (*parameters.getRawParameterValue (parameterId))
 {
     withStorageParameters (appProperties);
 
@@ -139,7 +140,7 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.input);
     frame.peak = snapshotLength > 0 ? buffer.getMagnitude (0, 0, snapshotLength) : 0.0f;
 
-    engine.setDrive (parameters.getRawParameterValue (parameterId)->load());
+    engine.setDrive (knobValue.load());
     engine.process (buffer);
 
     downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.output);

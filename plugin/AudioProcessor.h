@@ -65,5 +65,8 @@ public:
     Timer updateCheckTimer;
 
 private:
+    // The knob's atomic value, looked up once: the audio thread reads it every block.
+    std::atomic<float>& knobValue;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
 };
