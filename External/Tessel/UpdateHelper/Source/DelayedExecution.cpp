@@ -1,0 +1,137 @@
+#include "DelayedExecution.h"
+
+#include "DetachedProcess.h"
+#include "ExecutableFile.h"
+#include "HelperFolder.h"
+#include "PackageCopy.h"
+#include "PrepareMode.h"
+
+#include <unistd.h>
+
+DelayedExecution::DelayedExecution (juce::File installerToUse)
+    : installer (std::move (installerToUse))
+{
+}
+
+DelayedExecution::~DelayedExecution()
+{
+    if (observerThread != nullptr)
+    {
+        observerThread->waitForThreadToExit (1000);
+        observerThread.reset();
+    }
+}
+
+void DelayedExecution::run (const std::vector<int>& processIds)
+{
+    if (processIds.empty())
+        performInstallation();
+    else
+        start (processIds);
+}
+
+void DelayedExecution::start (const std::vector<int>& processIds)
+{
+    juce::Logger::writeToLog ("DelayedExecution::start");
+
+    auto* messageManager = juce::MessageManager::getInstance();
+    messageManager->setCurrentThreadAsMessageThread();
+
+    // Started from the loop's first message, so the loop runs before any hand-off arrives.
+    juce::MessageManager::callAsync ([this, processIds] { startObserverThread (processIds); });
+
+    messageManager->runDispatchLoop();
+
+    juce::MessageManager::deleteInstance();
+    juce::DeletedAtShutdown::deleteAll();
+
+    juce::Logger::writeToLog ("DelayedExecution::start ... done");
+}
+
+void DelayedExecution::startObserverThread (const std::vector<int>& processIds)
+{
+    observerThread = std::make_unique<ObserverThread> (*this, processIds);
+    observerThread->startThread();
+}
+
+void DelayedExecution::performInstallation()
+{
+    juce::Logger::writeToLog ("DelayedExecution::performInstallation");
+
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        messageManager->stopDispatchLoop();
+
+    // The installation runs from a copy in the instance's own folder, not from the
+    // installation folder that the package replaces.
+    const auto folder = HelperFolder::get();
+    const auto target = folder == juce::File() ? juce::File() : folder.getChildFile ("ZelkUpdateHelper");
+
+    if (! ExecutableFile::copyOwnTo (target))
+    {
+        juce::Logger::writeToLog ("Failed to copy executable");
+        return;
+    }
+
+    startDetachedProcess (target, { target.getFullPathName(), "/PERFORM", installer.getFullPathName() });
+}
+
+DelayedExecution::ObserverThread::ObserverThread (DelayedExecution& ownerToUse, std::vector<int> processIds)
+    : juce::Thread ("ObserverThread"),
+      owner (&ownerToUse),
+      pids (std::move (processIds))
+{
+}
+
+DelayedExecution::ObserverThread::~ObserverThread()
+{
+    stopThread (-1);
+}
+
+void DelayedExecution::ObserverThread::run()
+{
+    while (! pids.empty() && ! threadShouldExit())
+    {
+        pids.erase (std::remove_if (pids.begin(), pids.end(), hasProcessExited), pids.end());
+        sleep (500);
+    }
+
+    if (pids.empty())
+        triggerAsyncUpdate();
+}
+
+void DelayedExecution::ObserverThread::handleAsyncUpdate()
+{
+    owner->performInstallation();
+}
+
+void startDetachedProcess (const juce::File& program, const juce::StringArray& arguments)
+{
+    if (! DetachedProcess::start (program, arguments))
+        juce::Logger::writeToLog ("Failed spawning installer process");
+}
+
+void runWaitMode (const juce::String& installerPath, const juce::StringArray& processIdArguments)
+{
+    std::vector<int> processIds;
+
+    for (const auto& argument : processIdArguments)
+        if (const auto value = argument.getLargeIntValue(); value != 0)
+            processIds.push_back ((int) (juce::uint32) (juce::uint64) value);
+
+    // The package in the user's folder could be swapped during the wait, after any check:
+    // the installation uses a copy in this instance's own folder, made now. When the copy
+    // fails there is no file under its name, and the installation reports it missing.
+    const auto folder = HelperFolder::get();
+    const auto package = folder == juce::File() ? juce::File() : folder.getChildFile ("ZelkUpdatePackage.deb");
+    const auto source = juce::File::isAbsolutePath (installerPath)
+                            ? juce::File (installerPath)
+                            : juce::File::getCurrentWorkingDirectory().getChildFile (installerPath);
+
+    PackageCopy::copy (source, package);
+
+    // Neither the instance nor the logger is destroyed: the process ends from here.
+    auto* execution = new DelayedExecution (package);
+    execution->run (processIds);
+
+    ::_exit (300);
+}
