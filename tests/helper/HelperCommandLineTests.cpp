@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P (
                           { "Interactive", "Zelk doesn't seem to be installed." } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// Without its own system root, the test build would work on the machine's own system.
+TEST (HelperTestBuild, RefusesToRunAsRootWithoutItsSystemRoot)
+{
+    if (! HelperSandbox::runsAsRoot())
+        GTEST_SKIP() << "the refusal concerns root only";
+
+    const HelperSandbox sandbox;
+    ProcessSpawner::Options options;
+    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getUserTemporaryFolder().getFullPathName() };
+
+    const auto helper = HelperSandbox::getHelperProgram();
+    const auto missing = sandbox.getRoot().getChildFile ("missing.deb").getFullPathName();
+    const auto child = ProcessSpawner::start (helper, { helper.getFullPathName(), "/PERFORM", missing }, options);
+
+    EXPECT_TRUE (ProcessSpawner::waitForExit (child).exitedWith (1));
+    EXPECT_EQ (sandbox.getUserTemporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST (HelperLog, ShortensAFileAbove128KiBToItsLastPart)
 {
     const HelperSandbox sandbox;

@@ -101,10 +101,6 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
     EXPECT_TRUE (lines.contains ("Privileged process started"));
     EXPECT_TRUE (lines.contains ("Done spawning"));
 
-    // The elevated instance got the path as one argument and the ids in the scan's order.
-    EXPECT_EQ (findLineStartingWith (lines, "Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT"),
-               ("Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT " + package + " " + waitedFor.joinIntoString (" ")).trimEnd());
-
     // One link per program file, whatever the number of its processes.
     const auto links = sandbox.getInstancesFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
     ASSERT_EQ (links.size(), GetParam().loadsLibrary ? 1 : 0);
@@ -119,7 +115,11 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
     programs.clear();
     Descendants::waitForAll();
 
+    // The elevated instance (it has ended now, with its log lines written) got the path as
+    // one argument and the ids in the scan's order.
     lines = sandbox.readHelperLines();
+    EXPECT_EQ (findLineStartingWith (lines, "Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT"),
+               ("Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT " + package + " " + waitedFor.joinIntoString (" ")).trimEnd());
     EXPECT_TRUE (lines.contains ("DelayedExecution::performInstallation"));
     EXPECT_TRUE (lines.contains ("Installer file doesn't exist"));
 }

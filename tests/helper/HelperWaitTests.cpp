@@ -56,7 +56,7 @@ TEST_F (HelperWait, HandsOverAfterTheLastProcessHasEnded)
                                                 juce::String (shortOne), "abc", "0", juce::String (longOne) + "abc" });
     ASSERT_GT (waiting, 0);
 
-    ProcessSpawner::waitForExit (shortOne);
+    // The short one stays a zombie (not reaped) during the wait: it has exited all the same.
     ProcessSpawner::waitForExit (longOne);
     const auto lastEnded = juce::Time::getMillisecondCounterHiRes();
 
@@ -65,6 +65,8 @@ TEST_F (HelperWait, HandsOverAfterTheLastProcessHasEnded)
     const auto handedOver = juce::Time::getMillisecondCounterHiRes() - lastEnded;
     EXPECT_GE (handedOver, 450.0);
     EXPECT_LT (handedOver, 3000.0);
+
+    ProcessSpawner::waitForExit (shortOne);
 
     // The installing instance: in its own session, started from the copy with the copied
     // package (here missing, as the user's package was).
