@@ -92,10 +92,10 @@ TEST (TemporaryFolder, IsThePrivateFolderInTmpOtherwise)
     const juce::File expected ("/tmp/zelk-" + juce::String ((int) ::geteuid()));
     const auto existed = expected.exists();
 
-    for (const auto* value : { "relative/tmp", "" })
+    for (const auto* value : { "relative/tmp", "", "~", "~/tmp", "~root" })
     {
         const ScopedVariable tmpdir ("TMPDIR", value);
-        EXPECT_EQ (TemporaryFolder::getUserFolder(), expected) << value;
+        EXPECT_EQ (TemporaryFolder::getUserFolder().getFullPathName(), expected.getFullPathName()) << value;
     }
 
     struct stat info {};

@@ -8,7 +8,9 @@ juce::File TemporaryFolder::getUserFolder()
 {
     const auto configured = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
 
-    if (juce::File::isAbsolutePath (configured))
+    // Only a path from "/": juce::File would also take "~" and "~user" as absolute and
+    // expand them to a home folder.
+    if (configured.startsWithChar ('/'))
         return juce::File (configured);
 
     // A shared /tmp: a fixed name that another user could have taken first, so the folder
