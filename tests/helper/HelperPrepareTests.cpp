@@ -12,7 +12,7 @@ namespace
 // in its VST3 bundle and a host stand-in named like a Windows program.
 struct FakeInstallation
 {
-    explicit FakeInstallation (const HelperSandbox& sandbox)
+    explicit FakeInstallation (const HelperSandbox& sandbox, const juce::String& hostName = "Dummy Host.x64")
         : folder (sandbox.getRoot().getChildFile ("Install Folder"))
     {
         struct utsname names {};
@@ -22,7 +22,8 @@ struct FakeInstallation
         library.getParentDirectory().createDirectory();
         juce::File (ZELK_VST3_BINARY).copyFileTo (library);
 
-        host = folder.getChildFile ("Dummy Host.x64");
+        // Not getChildFile: it would take a name starting with "~" as a home folder.
+        host = juce::File (folder.getFullPathName() + "/" + hostName);
         getLibraryLoader().copyFileTo (host);
         ::chmod (host.getFullPathName().toRawUTF8(), 0755);
 
@@ -48,6 +49,8 @@ struct ScanCase
     const char* name;
     int programs;
     bool loadsLibrary;
+    const char* hostName;
+    const char* linkName;
 };
 
 std::ostream& operator<< (std::ostream& stream, const ScanCase& testCase)
@@ -68,7 +71,7 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
 
     Descendants::adoptOrphans();
     const HelperSandbox sandbox;
-    const FakeInstallation installation (sandbox);
+    const FakeInstallation installation (sandbox, GetParam().hostName);
 
     std::vector<std::unique_ptr<LoaderProcess>> programs;
     juce::StringArray programIds;
@@ -101,13 +104,17 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
     EXPECT_TRUE (lines.contains ("Privileged process started"));
     EXPECT_TRUE (lines.contains ("Done spawning"));
 
+    // Nothing is linked beside the folder or beside the temporary folder.
+    for (const auto& folder : { sandbox.getUserTemporaryFolder(), sandbox.getRoot() })
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.lnk").size(), 0) << folder.getFullPathName();
+
     // One link per program file, whatever the number of its processes.
     const auto links = sandbox.getInstancesFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
     ASSERT_EQ (links.size(), GetParam().loadsLibrary ? 1 : 0);
 
     if (GetParam().loadsLibrary)
     {
-        EXPECT_EQ (links[0].getFileName(), "Dummy Host.lnk");
+        EXPECT_EQ (links[0].getFileName(), GetParam().linkName);
         EXPECT_TRUE (links[0].isSymbolicLink());
         EXPECT_EQ (links[0].getLinkedTarget(), installation.host);
     }
@@ -126,9 +133,14 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
 
 INSTANTIATE_TEST_SUITE_P (
     Table, HelperPrepare,
-    testing::Values (ScanCase { "programWithThePlugIn", 1, true },
-                     ScanCase { "programWithoutThePlugIn", 1, false },
-                     ScanCase { "twoInstancesOfOneProgram", 2, true }),
+    testing::Values (ScanCase { "programWithThePlugIn", 1, true, "Dummy Host.x64", "Dummy Host.lnk" },
+                     ScanCase { "programWithoutThePlugIn", 1, false, "Dummy Host.x64", "" },
+                     ScanCase { "twoInstancesOfOneProgram", 2, true, "Dummy Host.x64", "Dummy Host.lnk" },
+                     // Names that read as a path step ("." or "..") or as a home folder
+                     // ("~") when taken as a path: the link still lies in the folder.
+                     ScanCase { "programNamedWithTwoDots", 1, true, "..Host", ".lnk" },
+                     ScanCase { "programNamedWithThreeDots", 1, true, "...Host", "..lnk" },
+                     ScanCase { "programNamedWithTilde", 1, true, "~Host.x64", "~Host.lnk" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // As "nobody", in a session of its own and with no polkit agent: a program of root's is

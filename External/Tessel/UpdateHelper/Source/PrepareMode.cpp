@@ -32,6 +32,17 @@ juce::File getChild (const juce::String& folderValue, const char* childName)
     const auto folder = getFolder (folderValue);
     return folder == juce::File() ? juce::File() : folder.getChildFile (childName);
 }
+
+// The executable's name without its extension, with its last dot-separated part then
+// replaced by "lnk" ("Host.x64" gives "Host.lnk"). Put together as text: taken as a path,
+// a name such as "." or ".." would step out of the folder and one starting with "~" would
+// name a home folder.
+juce::File getLinkFile (const juce::File& folder, const juce::File& executable)
+{
+    const auto name = executable.getFileNameWithoutExtension();
+    const auto lastDot = name.lastIndexOfChar ('.');
+    return juce::File (folder.getFullPathName() + "/" + (lastDot >= 0 ? name.substring (0, lastDot) : name) + ".lnk");
+}
 } // namespace
 
 ProcessInfo::ProcessInfo (int processId)
@@ -153,8 +164,7 @@ std::vector<int> findRunningInstances()
         if (instances == juce::File() || executable == juce::File())
             continue;
 
-        const auto linkFile = instances.getChildFile (executable.getFileNameWithoutExtension()).withFileExtension ("lnk");
-        ShortcutFile::create (executable, linkFile);
+        ShortcutFile::create (executable, getLinkFile (instances, executable));
     }
 
     return processIds;
