@@ -150,6 +150,10 @@ TEST (HelperPrepareAsNobody, PassesOverRootsProgramsAndReportsTheRefusedElevatio
     if (! HelperSandbox::runsAsRoot())
         GTEST_SKIP() << "changing to the user nobody needs root";
 
+    // Without pkexec the start itself would fail and give the same lines: it must be pkexec
+    // that refuses here.
+    ASSERT_TRUE (juce::File ("/usr/bin/pkexec").existsAsFile());
+
     const HelperSandbox sandbox;
     const FakeInstallation installation (sandbox);
 
