@@ -16,16 +16,28 @@ bool PackageCopy::copy (const juce::File& source, const juce::File& target)
     if (source.getFullPathName().isEmpty())
         return false;
 
-    const auto descriptor = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The path is only looked at first: opening a device or a FIFO for reading can have
+    // effects of its own, so the file is opened for reading only once it is known to be a
+    // regular file, through the handle that was checked.
+    const auto handle = ::open (source.getFullPathName().toRawUTF8(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 
-    if (descriptor < 0)
+    if (handle < 0)
         return false;
 
     struct stat info {};
-    const auto ok = ::fstat (descriptor, &info) == 0
-                 && S_ISREG (info.st_mode)
-                 && PrivateFileCopy::copy (descriptor, target, 0600);
+    auto ok = ::fstat (handle, &info) == 0 && S_ISREG (info.st_mode);
 
-    ::close (descriptor);
+    if (ok)
+    {
+        const auto checkedPath = "/proc/self/fd/" + juce::String (handle);
+        const auto descriptor = ::open (checkedPath.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        ok = descriptor >= 0 && PrivateFileCopy::copy (descriptor, target, 0600);
+
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    ::close (handle);
     return ok;
 }
