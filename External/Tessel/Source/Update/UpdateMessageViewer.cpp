@@ -243,9 +243,18 @@ void UpdateMessageViewer::resized()
         ++row;
     };
 
-    if (browser != nullptr && browser->isVisible())
+    if (isShowingPage())
     {
-        addRow (*browser, Track (Fr (1)));
+        // The page's row stays while its view is being built (or off screen, never built).
+        if (browser != nullptr)
+        {
+            addRow (*browser, Track (Fr (1)));
+        }
+        else
+        {
+            grid.templateRows.add (Track (Fr (1)));
+            ++row;
+        }
     }
     else
     {
