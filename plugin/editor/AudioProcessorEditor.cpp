@@ -1,5 +1,6 @@
 #include "AudioProcessorEditor.h"
 
+#include "About/AboutDialog.h"
 #include "AudioProcessor.h"
 
 namespace
@@ -13,6 +14,7 @@ constexpr auto editorWidthKey = "editorWidth";
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       pluginProcessor (&processorToEdit),
+      overlays (*this, *this),
       waveformDisplay (&processorToEdit),
       knob (processorToEdit.parameters)
 {
@@ -106,5 +108,9 @@ void AudioProcessorEditor::saveEditorWidth()
 
 void AudioProcessorEditor::showAboutDialog()
 {
-    // The about card does not exist yet; the menu item does nothing until it does.
+    // A card already shown (this one or an update card) stays.
+    if (overlays.hasOverlay())
+        return;
+
+    overlays.showOverlay (std::make_unique<AboutDialog> (nullptr, false, "icon.png", false));
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Core/Timer.h"
+#include "Widgets/OverlayModalDialog.h"
 #include "GrelKnob.h"
 #include "LookAndFeel.h"
 #include "WaveformDisplay.h"
@@ -34,6 +35,7 @@ public:
     void showAboutDialog();
 
     AudioProcessor* pluginProcessor = nullptr;
+    OverlayHost overlays;
     LookAndFeel lookAndFeel;
     Timer waveformTimer;
     Timer restoreWidthTimer;
