@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include "DrumLoop.h"
+#include "ScriptedInput.h"
 #include "WavFiles.h"
 
 namespace
@@ -164,6 +165,9 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             if (! written)
                 error = "cannot capture the editor into " + options.imageFile.getFullPathName();
         }
+
+        if (! options.steps.isEmpty())
+            result->setProperty ("steps", ScriptedInput::run (*editor, options.steps, captureWindowArea, runMessageLoopFor));
 
         // Closing the editor while audio still runs, as a host does when its window closes.
         editor.reset();

@@ -12,6 +12,7 @@ struct EditorSnapshot
         int settleMilliseconds = 1500;
         juce::File audioFile;       // looped through the plug-in; the drum loop when empty
         juce::File imageFile;
+        juce::StringArray steps;    // scripted input once the editor is open (ScriptedInput)
     };
 
     // Returns the editor's size and whether the snapshot was written, as JSON.
