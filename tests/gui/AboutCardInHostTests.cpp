@@ -66,22 +66,18 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
 
     const juce::StringArray steps
     {
-        "right-click 100,80", "wait 400", "snapshot-menu " + menuFile.getFullPathName(),
-        "click-menu", "wait 1000", "snapshot " + cardFile.getFullPathName(),
-        "click 146,244", "click 146,224", "wait 300",
-        "move 146,400", "key Escape", "wait 500", "snapshot " + closedFile.getFullPathName()
+        "snapshot:" + editorFile.getFullPathName(),
+        "right-click:100,80", "wait:400", "snapshot-menu:" + menuFile.getFullPathName(),
+        "click-menu", "wait:1000", "snapshot:" + cardFile.getFullPathName(),
+        "click:146,244", "click:146,224", "wait:300",
+        "move:146,400", "key:Escape", "wait:500"
     };
 
+    // The final snapshot, after the steps, shows the editor once the card has gone.
     const auto run = HostProgram::host ({ "editor", HostProgram::getPluginBundle().getFullPathName(), "--width", "292",
-                                          "--settle", "800", "--snapshot", editorFile.getFullPathName(),
+                                          "--settle", "800", "--snapshot", closedFile.getFullPathName(),
                                           "--steps", steps.joinIntoString (";") });
     ASSERT_EQ (run.exitCode, 0) << run.standardError;
-
-    const auto result = run.json();
-    ASSERT_TRUE (result["steps"].isArray()) << run.standardOutput;
-
-    for (int i = 0; i < steps.size(); ++i)
-        EXPECT_EQ (result["steps"][i].toString(), "ok") << steps[i];
 
     const auto editor = juce::ImageFileFormat::loadFrom (editorFile);
     const auto menu = juce::ImageFileFormat::loadFrom (menuFile);

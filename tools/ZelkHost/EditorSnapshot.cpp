@@ -5,8 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "DrumLoop.h"
-#include "ScriptedInput.h"
 #include "WavFiles.h"
 
 namespace
@@ -103,12 +105,147 @@ juce::Image captureWindowArea (unsigned long window, juce::Rectangle<int> area)
     return image;
 }
 
+// Clicks and keys as a user's, through the X server's XTest extension (loaded at run time,
+// so the host program needs it only where scripts use it).
+class XInput
+{
+public:
+    XInput()
+    {
+        library = ::dlopen ("libXtst.so.6", RTLD_LAZY);
+
+        if (library != nullptr)
+        {
+            fakeMotion = reinterpret_cast<FakeMotion> (::dlsym (library, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<FakeButton> (::dlsym (library, "XTestFakeButtonEvent"));
+            fakeKey = reinterpret_cast<FakeKey> (::dlsym (library, "XTestFakeKeyEvent"));
+        }
+
+        if (fakeMotion != nullptr && fakeButton != nullptr && fakeKey != nullptr)
+            display = XOpenDisplay (nullptr);
+    }
+
+    ~XInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isAvailable() const noexcept { return display != nullptr; }
+
+    void click (juce::Point<int> screenPosition, unsigned int button = 1)
+    {
+        fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+        XSync (display, False);
+        fakeButton (display, button, True, 20);
+        fakeButton (display, button, False, 20);
+        XSync (display, False);
+    }
+
+    void moveTo (juce::Point<int> screenPosition)
+    {
+        fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+        XSync (display, False);
+    }
+
+    // The top-most mapped override-redirect window other than the editor's own: JUCE's
+    // popup menus are windows of that kind. Zero when none is open.
+    Window findMenuWindow (Window editorWindow, juce::Rectangle<int>& bounds)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (auto i = (int) count - 1; i >= 0 && found == 0; --i)
+        {
+            XWindowAttributes attributes;
+
+            if (children[i] != editorWindow && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable && attributes.override_redirect)
+            {
+                found = children[i];
+                bounds = { attributes.x, attributes.y, attributes.width, attributes.height };
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    bool key (const juce::String& keysymName)
+    {
+        const auto keysym = XStringToKeysym (keysymName.toRawUTF8());
+
+        if (keysym == NoSymbol)
+            return false;
+
+        const auto code = XKeysymToKeycode (display, keysym);
+        fakeKey (display, code, True, 0);
+        fakeKey (display, code, False, 20);
+        XSync (display, False);
+        return true;
+    }
+
+private:
+    using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
+    using FakeButton = int (*) (Display*, unsigned int, Bool, unsigned long);
+    using FakeKey = int (*) (Display*, unsigned int, Bool, unsigned long);
+
+    void* library = nullptr;
+    Display* display = nullptr;
+    FakeMotion fakeMotion = nullptr;
+    FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
+};
+
+// The names of this process's threads and its child processes, as /proc tells them.
+juce::var probeProcess()
+{
+    juce::Array<juce::var> threads, children;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        threads.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 2 && fields[1].getIntValue() == (int) ::getpid())
+            children.add (entry.getFile().getFileName().getIntValue());
+    }
+
+    auto* probe = new juce::DynamicObject();
+    probe->setProperty ("threads", threads);
+    probe->setProperty ("children", children);
+    return probe;
+}
+
+bool writeSnapshot (juce::AudioProcessorEditor& editor, const juce::File& file);
+
 void runMessageLoopFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+} // namespace
+
+namespace
+{
+bool writeSnapshot (juce::AudioProcessorEditor& editor, const juce::File& file)
+{
+    const auto image = captureWindowArea ((unsigned long) editor.getWindowHandle(), editor.getLocalBounds());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
 }
 } // namespace
 
@@ -153,21 +290,109 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
         result->setProperty ("width", editor->getWidth());
         result->setProperty ("height", editor->getHeight());
 
-        if (options.imageFile != juce::File())
+        auto* probes = new juce::DynamicObject();
+        result->setProperty ("probes", probes);
+        std::unique_ptr<XInput> input;
+
+        for (const auto& step : options.steps)
         {
-            const auto image = captureWindowArea ((unsigned long) editor->getWindowHandle(), editor->getLocalBounds());
-            options.imageFile.deleteFile();
-            juce::FileOutputStream out (options.imageFile);
-            juce::PNGImageFormat png;
-            const auto written = image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
+            const auto name = step.upToFirstOccurrenceOf (":", false, false).trim();
+            const auto argument = step.fromFirstOccurrenceOf (":", false, false).trim();
+
+            if (name == "wait")
+            {
+                runMessageLoopFor (argument.getIntValue());
+            }
+            else if (name == "probe")
+            {
+                probes->setProperty (argument, probeProcess());
+            }
+            else if (name == "close")
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                editor.reset();
+                result->setProperty ("closeMilliseconds", juce::Time::getMillisecondCounterHiRes() - start);
+            }
+            else if (editor == nullptr)
+            {
+                error = "no editor for the step " + step;
+            }
+            else if (name == "snapshot")
+            {
+                if (! writeSnapshot (*editor, juce::File::getCurrentWorkingDirectory().getChildFile (argument)))
+                    error = "cannot capture the editor into " + argument;
+            }
+            else if (name == "click" || name == "right-click" || name == "move" || name == "key"
+                     || name == "click-menu" || name == "snapshot-menu")
+            {
+                if (input == nullptr)
+                    input = std::make_unique<XInput>();
+
+                const auto point = editor->localPointToGlobal (juce::Point<int> (argument.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+                                                                                 argument.fromFirstOccurrenceOf (",", false, false).getIntValue()));
+                juce::Rectangle<int> menuBounds;
+                const auto menu = name.endsWith ("-menu") && input->isAvailable()
+                                      ? input->findMenuWindow ((Window) editor->getWindowHandle(), menuBounds) : 0;
+
+                if (! input->isAvailable())
+                {
+                    error = "the display has no XTest extension";
+                }
+                else if (name == "key")
+                {
+                    if (! input->key (argument))
+                        error = "no such key: " + argument;
+                }
+                else if (name.endsWith ("-menu") && menu == 0)
+                {
+                    error = "no popup menu is open for the step " + step;
+                }
+                else if (name == "snapshot-menu")
+                {
+                    const auto image = captureWindowArea ((unsigned long) menu, menuBounds.withZeroOrigin());
+                    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+
+                    if (! (image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)))
+                        error = "cannot capture the menu into " + argument;
+                }
+                else if (name == "click-menu")
+                {
+                    // The menu highlights the item under the pointer on its own timer: the
+                    // pointer rests there before the click.
+                    input->moveTo (menuBounds.getCentre());
+                    runMessageLoopFor (150);
+                    input->click (menuBounds.getCentre());
+                }
+                else if (name == "move")
+                {
+                    input->moveTo (point);
+                }
+                else
+                {
+                    input->click (point, name == "click" ? 1u : 3u);
+                }
+
+                runMessageLoopFor (100);
+            }
+            else
+            {
+                error = "unknown step " + step;
+            }
+
+            if (error.isNotEmpty())
+                break;
+        }
+
+        if (error.isEmpty() && editor != nullptr && options.imageFile != juce::File())
+        {
+            const auto written = writeSnapshot (*editor, options.imageFile);
             result->setProperty ("snapshot", written);
 
             if (! written)
                 error = "cannot capture the editor into " + options.imageFile.getFullPathName();
         }
-
-        if (! options.steps.isEmpty())
-            result->setProperty ("steps", ScriptedInput::run (*editor, options.steps, captureWindowArea, runMessageLoopFor));
 
         // Closing the editor while audio still runs, as a host does when its window closes.
         editor.reset();
