@@ -1,5 +1,6 @@
 #include "AudioProcessorEditor.h"
 
+#include "About/AboutDialog.h"
 #include "AudioProcessor.h"
 
 namespace
@@ -117,7 +118,11 @@ void AudioProcessorEditor::saveEditorWidth()
 
 void AudioProcessorEditor::showAboutDialog()
 {
-    // The about card does not exist yet; the menu item does nothing until it does.
+    // A card already shown (this one or an update card) stays.
+    if (overlays.hasOverlay())
+        return;
+
+    overlays.showOverlay (std::make_unique<AboutDialog> (nullptr, false, "icon.png", false));
 }
 
 void AudioProcessorEditor::showUpdateMessages()

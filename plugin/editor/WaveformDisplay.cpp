@@ -56,7 +56,10 @@ WaveformDisplay::WaveformDisplay (AudioProcessor* processorToShow)
 {
 }
 
-WaveformDisplay::~WaveformDisplay() = default;
+WaveformDisplay::~WaveformDisplay()
+{
+    dismissOpenMenu();
+}
 
 void WaveformDisplay::pullFrame()
 {
@@ -144,7 +147,30 @@ void WaveformDisplay::mouseDown (const juce::MouseEvent& event)
                       if (display != nullptr)
                           display->showAboutFromMenu();
                   });
+
+    // Drawn by the editor's look-and-feel, which goes with the editor.
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+
+    // JUCE opens the menu window at once as the top-most modal component; one that uses
+    // this look-and-feel is this display's menu.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    openMenu = modal != nullptr && &modal->getLookAndFeel() == &getLookAndFeel() ? modal : nullptr;
+}
+
+void WaveformDisplay::dismissOpenMenu()
+{
+    // Only this display's menu closes: other instances in the same host share JUCE's list
+    // of open menus. The menu lets go of the look-and-feel before that goes, and JUCE
+    // deletes the window once it has left its modal state.
+    if (auto* menu = openMenu.getComponent())
+    {
+        menu->setLookAndFeel (nullptr);
+        menu->exitModalState (0);
+        menu->setVisible (false);
+    }
+
+    openMenu = nullptr;
 }
 
 void WaveformDisplay::showAboutFromMenu()

@@ -44,8 +44,14 @@ public:
     Points currentOutput {};
     float level = 0.0f;
 
+    // The context menu this display opened, while it is open.
+    juce::Component* getOpenMenu() const noexcept { return openMenu.getComponent(); }
+
 private:
     void showAboutFromMenu();
+    void dismissOpenMenu();
+
+    juce::Component::SafePointer<juce::Component> openMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };

@@ -133,13 +133,48 @@ public:
 
     bool isAvailable() const noexcept { return display != nullptr; }
 
-    void click (juce::Point<int> screenPosition)
+    void click (juce::Point<int> screenPosition, unsigned int button = 1)
     {
         fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
         XSync (display, False);
-        fakeButton (display, 1, True, 20);
-        fakeButton (display, 1, False, 20);
+        fakeButton (display, button, True, 20);
+        fakeButton (display, button, False, 20);
         XSync (display, False);
+    }
+
+    void moveTo (juce::Point<int> screenPosition)
+    {
+        fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+        XSync (display, False);
+    }
+
+    // The top-most mapped override-redirect window other than the editor's own: JUCE's
+    // popup menus are windows of that kind. Zero when none is open.
+    Window findMenuWindow (Window editorWindow, juce::Rectangle<int>& bounds)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (auto i = (int) count - 1; i >= 0 && found == 0; --i)
+        {
+            XWindowAttributes attributes;
+
+            if (children[i] != editorWindow && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable && attributes.override_redirect)
+            {
+                found = children[i];
+                bounds = { attributes.x, attributes.y, attributes.width, attributes.height };
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
     }
 
     bool key (const juce::String& keysymName)
@@ -287,18 +322,57 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
                 if (! writeSnapshot (*editor, juce::File::getCurrentWorkingDirectory().getChildFile (argument)))
                     error = "cannot capture the editor into " + argument;
             }
-            else if (name == "click" || name == "key")
+            else if (name == "click" || name == "right-click" || name == "move" || name == "key"
+                     || name == "click-menu" || name == "snapshot-menu")
             {
                 if (input == nullptr)
                     input = std::make_unique<XInput>();
 
+                const auto point = editor->localPointToGlobal (juce::Point<int> (argument.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+                                                                                 argument.fromFirstOccurrenceOf (",", false, false).getIntValue()));
+                juce::Rectangle<int> menuBounds;
+                const auto menu = name.endsWith ("-menu") && input->isAvailable()
+                                      ? input->findMenuWindow ((Window) editor->getWindowHandle(), menuBounds) : 0;
+
                 if (! input->isAvailable())
+                {
                     error = "the display has no XTest extension";
-                else if (name == "key" && ! input->key (argument))
-                    error = "no such key: " + argument;
-                else if (name == "click")
-                    input->click (editor->localPointToGlobal (juce::Point<int> (argument.upToFirstOccurrenceOf (",", false, false).getIntValue(),
-                                                                                argument.fromFirstOccurrenceOf (",", false, false).getIntValue())));
+                }
+                else if (name == "key")
+                {
+                    if (! input->key (argument))
+                        error = "no such key: " + argument;
+                }
+                else if (name.endsWith ("-menu") && menu == 0)
+                {
+                    error = "no popup menu is open for the step " + step;
+                }
+                else if (name == "snapshot-menu")
+                {
+                    const auto image = captureWindowArea ((unsigned long) menu, menuBounds.withZeroOrigin());
+                    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+
+                    if (! (image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)))
+                        error = "cannot capture the menu into " + argument;
+                }
+                else if (name == "click-menu")
+                {
+                    // The menu highlights the item under the pointer on its own timer: the
+                    // pointer rests there before the click.
+                    input->moveTo (menuBounds.getCentre());
+                    runMessageLoopFor (150);
+                    input->click (menuBounds.getCentre());
+                }
+                else if (name == "move")
+                {
+                    input->moveTo (point);
+                }
+                else
+                {
+                    input->click (point, name == "click" ? 1u : 3u);
+                }
 
                 runMessageLoopFor (100);
             }

@@ -16,8 +16,12 @@ struct EditorSnapshot
         // Run in order once the editor is open (and resized), before the final snapshot:
         //   wait:<ms>             keep the message loop running
         //   click:<x>,<y>         a left click at that point of the editor, through XTest
+        //   right-click:<x>,<y>   the same with the right button
+        //   move:<x>,<y>          the pointer to that point of the editor
         //   key:<keysym>          a key press and release through XTest (Escape, Return, a, ...)
         //   snapshot:<file.png>   write what the X server shows of the editor
+        //   snapshot-menu:<file>  write what the open popup menu (a window of its own) shows
+        //   click-menu            a left click in the middle of the open popup menu
         //   probe:<name>          record this process's thread names and child processes
         //   close                 close the editor now and record how long that took
         juce::StringArray steps;

@@ -21,8 +21,9 @@ const char* const usage = R"(usage:
   ZelkHost demo <plugin.vst3> <output-folder>
   ZelkHost idle <plugin.vst3> [--seconds s]
   ZelkHost editor <plugin.vst3> [--snapshot out.png] [--width w] [--audio in.wav] [--settle ms]
-                  [--steps "step;step;..."]   steps: wait:ms click:x,y key:keysym snapshot:file.png
-                                              probe:name close
+                  [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
+                                              key:keysym snapshot:file.png snapshot-menu:file.png
+                                              click-menu probe:name close
 )";
 
 // Every line that goes through juce::Logger in this process goes to standard error.

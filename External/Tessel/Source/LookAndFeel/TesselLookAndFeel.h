@@ -43,6 +43,26 @@ public:
                                 float sliderPos, float minSliderPos, float maxSliderPos,
                                 juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
+    // A button's outline: a rectangle inset by half a pixel whose corners are rounded only
+    // where neither of their sides is connected to a neighbour.
+    juce::Path createButtonShape (int width, int height, int connectedSides, int cornerRadius);
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                            const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+
+    void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
+
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+
     Nano::Signal<void()> colourSchemeChanged;
 
 protected:
