@@ -293,6 +293,9 @@ TEST_F (UpdateCardInHost, ClosingTheEditorWhileItsPageStallsEndsTheCheckWithoutK
     setUpdateReply (0x10001, server.getPageUrl ("notes", "stalled.html"));
 
     const auto run = runEditor ("stalled", "wait:3000;probe:checking;close;probe:closed");
+
+    // JUCE says so when it has to kill a thread that did not stop in time.
+    EXPECT_FALSE (run.program.standardError.contains ("killing thread by force"));
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
 
     EXPECT_TRUE (threadNames (run.result, "checking").contains ("UrlTestLoad"));

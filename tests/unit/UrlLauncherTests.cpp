@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@ const LauncherCase launcherCases[] = {
     { "newline",                  "https://x.example/\nrm",                        UrlLauncher::webSchemes, false },
     { "tab",                      "https://x.example/\tb",                         UrlLauncher::webSchemes, false },
     { "escape_character",         "https://x.example/\x1b[2J",                     UrlLauncher::webSchemes, false },
+    { "delete_character",         "https://x.example/\x7f",                        UrlLauncher::webSchemes, false },
+    { "c1_control_character",     "https://x.example/\xc2\x9b" "2J",                UrlLauncher::webSchemes, false },
     { "double_quote",             "https://x.example/\" || touch /tmp/x; \"",      UrlLauncher::webSchemes, false },
     { "single_quote",             "https://x.example/' || touch /tmp/x; '",        UrlLauncher::webSchemes, false },
     { "backquote",                "https://x.example/`touch /tmp/x`",              UrlLauncher::webSchemes, false },
@@ -52,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P (Table, UrlLauncherCheck, ::testing::ValuesIn (launcher
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // A stand-in xdg-open first in PATH that records each call: its arguments one per line,
-// then whether its standard streams are /dev/null.
+// then whether its standard streams are /dev/null, then its blocked and ignored signals.
 class StubOpener
 {
 public:
@@ -67,7 +70,7 @@ public:
         script.replaceWithText ("#!/bin/sh\n"
                                 "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
                                 "{ echo CALL; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done;"
-                                "  printf 'STDIN %s\\nSTDOUT %s\\n' \"$in\" \"$out\"; } >> \""
+                                "  printf 'STDIN %s\\nSTDOUT %s\\n' \"$in\" \"$out\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } >> \""
                                 + record.getFullPathName() + "\"\n", false, false, "\n");
         script.setExecutePermission (true);
 
@@ -90,7 +93,7 @@ public:
             lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
             lines.removeEmptyStrings();
 
-            if (lines.size() >= expectedCalls * 3 + 1 && lines[lines.size() - 1].startsWith ("STDOUT"))
+            if (lines.size() >= expectedCalls * 5 + 1 && lines[lines.size() - 1].startsWith ("SigIgn"))
                 break;
 
             juce::Thread::sleep (10);
@@ -102,6 +105,9 @@ public:
     juce::File folder, record;
     juce::String previousPath;
 };
+
+// What the stand-in records of a process that blocks and ignores no signal.
+const juce::String signalsCleared = "|SigBlk:\t0000000000000000|SigIgn:\t0000000000000000";
 
 // Children of this process that have ended but were not reaped.
 int countZombieChildren()
@@ -129,7 +135,7 @@ TEST (UrlLauncher, PassesTheCheckedTextAsOneArgumentWithoutAShellAndLeavesNoChil
     ASSERT_TRUE (UrlLauncher::open (address, UrlLauncher::webSchemes));
 
     const auto lines = opener.waitForCalls (1);
-    EXPECT_EQ (lines.joinIntoString ("|"), "CALL|ARG " + address + "|STDIN /dev/null|STDOUT /dev/null");
+    EXPECT_EQ (lines.joinIntoString ("|"), "CALL|ARG " + address + "|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
     EXPECT_FALSE (marker.exists());
     EXPECT_EQ (countZombieChildren(), 0);
 }
@@ -149,6 +155,25 @@ TEST (UrlLauncher, RefusedAddressesAndMissingFoldersNeverReachTheOpener)
     EXPECT_EQ (logger.getLines().size(), 4);
 }
 
+// A host may ignore signals: the user's browser, started from there, must not keep that.
+// (The stand-in is a sh script, and sh clears the blocked set itself, so only what is
+// ignored shows here.)
+TEST (UrlLauncher, TheOpenerStartsWithNoSignalIgnored)
+{
+    StubOpener opener;
+
+    const auto previousHangUp = std::signal (SIGHUP, SIG_IGN);
+    const auto previousPipe = std::signal (SIGPIPE, SIG_IGN);
+
+    const auto opened = UrlLauncher::open ("https://x.example/", UrlLauncher::webSchemes);
+
+    std::signal (SIGPIPE, previousPipe);
+    std::signal (SIGHUP, previousHangUp);
+
+    ASSERT_TRUE (opened);
+    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG https://x.example/|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
+}
+
 TEST (UrlLauncher, ShowsAFolderByItsPath)
 {
     StubOpener opener;
@@ -156,6 +181,6 @@ TEST (UrlLauncher, ShowsAFolderByItsPath)
     folder.createDirectory();
 
     ASSERT_TRUE (UrlLauncher::showFolder (folder));
-    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG " + folder.getFullPathName() + "|STDIN /dev/null|STDOUT /dev/null");
+    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG " + folder.getFullPathName() + "|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
 }
 } // namespace

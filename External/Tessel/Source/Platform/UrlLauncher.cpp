@@ -3,6 +3,7 @@
 #include "Core/LogLine.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <csignal>
  #include <fcntl.h>
  #include <sys/wait.h>
  #include <unistd.h>
@@ -124,6 +125,13 @@ bool UrlLauncher::launch (const juce::String& argument)
     const char* arguments[] = { "xdg-open", argument.toRawUTF8(), nullptr };
     const auto* openerName = openerPath.toRawUTF8();
 
+    sigset_t noSignals;
+    sigemptyset (&noSignals);
+
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset (&defaultAction.sa_mask);
+
     const auto middle = ::fork();
 
     if (middle < 0)
@@ -152,6 +160,14 @@ bool UrlLauncher::launch (const juce::String& argument)
 
         if (::fork() == 0)
         {
+            // The host may ignore signals, or block them on this thread, and exec keeps
+            // both: the opener and the browser it starts get the defaults. The handlers go
+            // first, so that no host handler runs here once the signals are unblocked.
+            for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+                ::sigaction (signalNumber, &defaultAction, nullptr);
+
+            ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
+
            #if defined (__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
             ::close_range (3, ~0u, 0);
            #endif
