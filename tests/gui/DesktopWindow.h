@@ -24,9 +24,11 @@ public:
         sync = reinterpret_cast<Sync> (::dlsym (x11, "XSync"));
         fakeMotion = reinterpret_cast<FakeMotion> (::dlsym (xtst, "XTestFakeMotionEvent"));
         fakeButton = reinterpret_cast<FakeButton> (::dlsym (xtst, "XTestFakeButtonEvent"));
+        fakeKey = reinterpret_cast<FakeKey> (::dlsym (xtst, "XTestFakeKeyEvent"));
+        keysymToKeycode = reinterpret_cast<KeysymToKeycode> (::dlsym (x11, "XKeysymToKeycode"));
 
         if (openDisplay != nullptr && closeDisplay != nullptr && sync != nullptr
-            && fakeMotion != nullptr && fakeButton != nullptr)
+            && fakeMotion != nullptr && fakeButton != nullptr && fakeKey != nullptr && keysymToKeycode != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -50,12 +52,30 @@ public:
         sync (display, 0);
     }
 
+    // Presses and releases the key of an X keysym, with the keys of the modifiers held.
+    void typeKey (unsigned long keysym, std::initializer_list<unsigned long> modifierKeysyms = {})
+    {
+        for (auto modifier : modifierKeysyms)
+            fakeKey (display, keysymToKeycode (display, modifier), 1, 0);
+
+        const auto code = keysymToKeycode (display, keysym);
+        fakeKey (display, code, 1, 0);
+        fakeKey (display, code, 0, 0);
+
+        for (auto modifier : modifierKeysyms)
+            fakeKey (display, keysymToKeycode (display, modifier), 0, 0);
+
+        sync (display, 0);
+    }
+
 private:
     using OpenDisplay = void* (*) (const char*);
     using CloseDisplay = int (*) (void*);
     using Sync = int (*) (void*, int);
     using FakeMotion = int (*) (void*, int, int, int, unsigned long);
     using FakeButton = int (*) (void*, unsigned int, int, unsigned long);
+    using FakeKey = int (*) (void*, unsigned int, int, unsigned long);
+    using KeysymToKeycode = unsigned char (*) (void*, unsigned long);
 
     void* x11 = nullptr;
     void* xtst = nullptr;
@@ -66,6 +86,8 @@ private:
     Sync sync = nullptr;
     FakeMotion fakeMotion = nullptr;
     FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
+    KeysymToKeycode keysymToKeycode = nullptr;
 };
 
 // A borderless window on the virtual desktop that holds the components under test, with
@@ -149,6 +171,13 @@ public:
         TestEnvironment::runMessageLoopFor (50);
         return clicked;
     }
+
+    void typeKey (unsigned long keysym, std::initializer_list<unsigned long> modifierKeysyms = {})
+    {
+        pointer.typeKey (keysym, modifierKeysyms);
+    }
+
+    juce::Component& getContent() noexcept { return content; }
 
 private:
     XPointer pointer;

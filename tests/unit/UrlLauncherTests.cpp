@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/UrlLauncher.h"
+#include "TestEnvironment.h"
+
+namespace
+{
+struct LauncherCase
+{
+    const char* name;
+    const char* address;
+    int allowedSchemes;
+    bool accepted;
+};
+
+const LauncherCase launcherCases[] = {
+    { "https",                    "https://www.vantorel.example/notes?v=2#top",    UrlLauncher::webSchemes, true },
+    { "http",                     "http://127.0.0.1:8080/page",                    UrlLauncher::webSchemes, true },
+    { "scheme_in_capitals",       "HTTPS://www.vantorel.example/",                 UrlLauncher::webSchemes, true },
+    { "shell_text_stays_text",    "https://x.example/$(touch$IFS/tmp/x)",          UrlLauncher::webSchemes, true },
+    { "mail_where_allowed",       "mailto:support@vantorel.example",               UrlLauncher::mailto,     true },
+    { "mail_from_a_page",         "mailto:support@vantorel.example",               UrlLauncher::webSchemes, false },
+    { "https_where_only_mail",    "https://www.vantorel.example/",                 UrlLauncher::mailto,     false },
+    { "file",                     "file:///etc/passwd",                            UrlLauncher::webSchemes, false },
+    { "data",                     "data:text/html,<script>alert(1)</script>",      UrlLauncher::webSchemes, false },
+    { "javascript",               "javascript:alert(1)",                           UrlLauncher::webSchemes, false },
+    { "no_scheme",                "www.vantorel.example",                          UrlLauncher::webSchemes, false },
+    { "no_host",                  "https:///etc/passwd",                           UrlLauncher::webSchemes, false },
+    { "option_instead_of_url",    "--help",                                        UrlLauncher::webSchemes, false },
+    { "empty",                    "",                                              UrlLauncher::webSchemes, false },
+    { "newline",                  "https://x.example/\nrm",                        UrlLauncher::webSchemes, false },
+    { "tab",                      "https://x.example/\tb",                         UrlLauncher::webSchemes, false },
+    { "escape_character",         "https://x.example/\x1b[2J",                     UrlLauncher::webSchemes, false },
+    { "double_quote",             "https://x.example/\" || touch /tmp/x; \"",      UrlLauncher::webSchemes, false },
+    { "single_quote",             "https://x.example/' || touch /tmp/x; '",        UrlLauncher::webSchemes, false },
+    { "backquote",                "https://x.example/`touch /tmp/x`",              UrlLauncher::webSchemes, false },
+    { "mail_without_address",     "mailto:",                                       UrlLauncher::mailto,     false },
+};
+
+class UrlLauncherCheck : public ::testing::TestWithParam<LauncherCase> {};
+
+TEST_P (UrlLauncherCheck, AcceptsOnlyAllowedSchemesWithoutControlCharactersOrQuotes)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (UrlLauncher::isAcceptable (juce::String::fromUTF8 (c.address), c.allowedSchemes), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, UrlLauncherCheck, ::testing::ValuesIn (launcherCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A stand-in xdg-open first in PATH that records each call: its arguments one per line,
+// then whether its standard streams are /dev/null.
+class StubOpener
+{
+public:
+    StubOpener()
+    {
+        folder = TestEnvironment::getSandbox().getChildFile ("stub-bin");
+        folder.createDirectory();
+        record = folder.getChildFile ("calls.txt");
+        record.deleteFile();
+
+        auto script = folder.getChildFile ("xdg-open");
+        script.replaceWithText ("#!/bin/sh\n"
+                                "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
+                                "{ echo CALL; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done;"
+                                "  printf 'STDIN %s\\nSTDOUT %s\\n' \"$in\" \"$out\"; } >> \""
+                                + record.getFullPathName() + "\"\n", false, false, "\n");
+        script.setExecutePermission (true);
+
+        previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    }
+
+    ~StubOpener()
+    {
+        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+    }
+
+    // Waits for the detached opener to have written what it was called with.
+    juce::StringArray waitForCalls (int expectedCalls) const
+    {
+        juce::StringArray lines;
+
+        for (int i = 0; i < 300; ++i)
+        {
+            lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
+            lines.removeEmptyStrings();
+
+            if (lines.size() >= expectedCalls * 3 + 1 && lines[lines.size() - 1].startsWith ("STDOUT"))
+                break;
+
+            juce::Thread::sleep (10);
+        }
+
+        return lines;
+    }
+
+    juce::File folder, record;
+    juce::String previousPath;
+};
+
+// Children of this process that have ended but were not reaped.
+int countZombieChildren()
+{
+    int zombies = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 2 && fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
+            ++zombies;
+    }
+
+    return zombies;
+}
+
+TEST (UrlLauncher, PassesTheCheckedTextAsOneArgumentWithoutAShellAndLeavesNoChild)
+{
+    StubOpener opener;
+    const auto marker = TestEnvironment::getSandbox().getChildFile ("launched-by-url");
+    const auto address = "https://x.example/$(touch$IFS" + marker.getFullPathName() + ")";
+
+    ASSERT_TRUE (UrlLauncher::open (address, UrlLauncher::webSchemes));
+
+    const auto lines = opener.waitForCalls (1);
+    EXPECT_EQ (lines.joinIntoString ("|"), "CALL|ARG " + address + "|STDIN /dev/null|STDOUT /dev/null");
+    EXPECT_FALSE (marker.exists());
+    EXPECT_EQ (countZombieChildren(), 0);
+}
+
+TEST (UrlLauncher, RefusedAddressesAndMissingFoldersNeverReachTheOpener)
+{
+    StubOpener opener;
+    CapturingLogger logger;
+
+    EXPECT_FALSE (UrlLauncher::open ("javascript:alert(1)", UrlLauncher::webSchemes));
+    EXPECT_FALSE (UrlLauncher::open ("mailto:a@b.example", UrlLauncher::webSchemes));
+    EXPECT_FALSE (UrlLauncher::showFolder (TestEnvironment::getSandbox().getChildFile ("missing")));
+    EXPECT_FALSE (UrlLauncher::showFolder (juce::File()));
+
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (opener.record.exists());
+    EXPECT_EQ (logger.getLines().size(), 4);
+}
+
+TEST (UrlLauncher, ShowsAFolderByItsPath)
+{
+    StubOpener opener;
+    const auto folder = TestEnvironment::getSandbox().getChildFile ("Downloads folder");
+    folder.createDirectory();
+
+    ASSERT_TRUE (UrlLauncher::showFolder (folder));
+    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG " + folder.getFullPathName() + "|STDIN /dev/null|STDOUT /dev/null");
+}
+} // namespace
