@@ -118,7 +118,10 @@ TestInstallation::TestInstallation (Helper helper)
     ::setenv ("ZELK_TEST_SYSROOT", root.getFullPathName().toRawUTF8(), 1);
 
     if (helper == Helper::real)
+    {
         juce::File (ZELK_UPDATE_HELPER_TEST_BUILD).copyFileTo (getHelper());
+        getHelper().setExecutePermission (true);
+    }
 
     HostProgram::getPluginBundle().copyDirectoryTo (getPluginBundle());
 
@@ -241,7 +244,7 @@ juce::StringArray listNames (const juce::File& folder)
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         names.add (entry.getFileName());
 
-    names.sort (false);
+    names.sort (true);
     return names;
 }
 } // namespace InstallerTestHelpers
