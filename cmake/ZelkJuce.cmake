@@ -21,7 +21,7 @@ target_compile_definitions(ZelkJuce
         JUCE_REPORT_APP_USAGE=0
         JUCE_USE_CURL=1
         JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
-        JUCE_WEB_BROWSER=0
+        JUCE_WEB_BROWSER=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1
@@ -31,6 +31,12 @@ target_compile_definitions(ZelkJuce
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     INTERFACE
         $<TARGET_PROPERTY:ZelkJuce,COMPILE_DEFINITIONS>)
+
+# The web view: JUCE's browser on Linux runs WebKitGTK in a child process and loads GTK and
+# WebKit there with dlopen, so only their headers are needed to build, not their libraries.
+target_include_directories(ZelkJuce
+    PRIVATE
+        $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
 
 target_include_directories(ZelkJuce
     INTERFACE

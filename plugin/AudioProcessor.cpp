@@ -99,6 +99,19 @@ UpdateQuery::Options AudioProcessor::getUpdateQueryOptions()
     options.productName = "Zelk";
     options.version = 0x10000;
     options.publicKey = ZELK_UPDATE_PUBLIC_KEY;
+
+   #if ZELK_TEST_BUILD
+    // Only the tests' own build: their loopback update server and the key it signs with.
+    const auto testUrl = juce::SystemStats::getEnvironmentVariable ("ZELK_TEST_UPDATE_URL", {});
+    const auto testKey = juce::SystemStats::getEnvironmentVariable ("ZELK_TEST_UPDATE_PUBLIC_KEY", {});
+
+    if (testUrl.isNotEmpty())
+        options.url = juce::URL (testUrl);
+
+    if (testKey.isNotEmpty())
+        options.publicKey = testKey;
+   #endif
+
     return options;
 }
 

@@ -13,6 +13,7 @@ constexpr auto editorWidthKey = "editorWidth";
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       pluginProcessor (&processorToEdit),
+      overlays (*this, *this),
       waveformDisplay (&processorToEdit),
       knob (processorToEdit.parameters)
 {
@@ -37,12 +38,22 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& processorToEdit)
 
     restoreWidthTimer.tick.connect<&AudioProcessorEditor::restoreEditorWidth> (this);
     restoreWidthTimer.startTimer (restoreWidthDelayMilliseconds);
+
+    // Results found before the editor opened are shown a moment after it has; otherwise
+    // a check that finishes while it is open shows its notice at once.
+    if (processorToEdit.updateQuery.hasUpdates())
+        Timer::callAfterDelay<&AudioProcessorEditor::showUpdateMessages> (this, updateNoticeDelayMilliseconds);
+    else
+        processorToEdit.updateQuery.updatesAvailable.connect<&AudioProcessorEditor::showUpdateMessages> (this);
 }
 
 AudioProcessorEditor::~AudioProcessorEditor()
 {
     // The look-and-feel member goes before the component base: it must not be in use then.
     setLookAndFeel (nullptr);
+
+    // A pending notice goes before the overlay host through which it would show its card.
+    pendingUpdateDialog.reset();
 }
 
 void AudioProcessorEditor::paint (juce::Graphics& g)
@@ -107,4 +118,27 @@ void AudioProcessorEditor::saveEditorWidth()
 void AudioProcessorEditor::showAboutDialog()
 {
     // The about card does not exist yet; the menu item does nothing until it does.
+}
+
+void AudioProcessorEditor::showUpdateMessages()
+{
+    auto& query = pluginProcessor->updateQuery;
+    auto* settings = pluginProcessor->appProperties.getUserSettings();
+    const auto latest = query.getLatestVersion();
+
+    // A version the user skipped, or an older one, counts as no newer version.
+    if (latest.version > 0 && latest.version > UpdateMessageViewer::getSkippedVersion (settings))
+    {
+        pendingUpdateDialog = UpdateMessageViewer::showUpdate (latest, overlays, settings);
+        query.clearUpdates();
+        return;
+    }
+
+    const auto messages = query.getMessages();
+
+    if (! messages.empty())
+    {
+        pendingUpdateDialog = UpdateMessageViewer::showMessage (messages.front(), overlays);
+        query.clearUpdates();
+    }
 }

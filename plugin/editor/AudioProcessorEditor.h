@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Core/Timer.h"
+#include "Update/UpdateMessageViewer.h"
+#include "Widgets/OverlayModalDialog.h"
 #include "GrelKnob.h"
 #include "LookAndFeel.h"
 #include "WaveformDisplay.h"
@@ -32,8 +34,13 @@ public:
     void restoreEditorWidth();
     void saveEditorWidth();
     void showAboutDialog();
+    void showUpdateMessages();
+
+    static constexpr int updateNoticeDelayMilliseconds = 500;
 
     AudioProcessor* pluginProcessor = nullptr;
+    OverlayHost overlays;
+    std::shared_ptr<UpdateMessageViewer::FutureMessageDialog> pendingUpdateDialog;
     LookAndFeel lookAndFeel;
     Timer waveformTimer;
     Timer restoreWidthTimer;

@@ -66,7 +66,7 @@ TEST_P (OverlayKeys, EscapeClosesTheCardWhateverTheModifiers)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, OverlayKeys, ::testing::ValuesIn (keyCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 struct ClickCase
 {
@@ -106,5 +106,5 @@ TEST_P (OverlayClicks, AClickOutsideTheContentClosesTheCard)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, OverlayClicks, ::testing::ValuesIn (clickCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

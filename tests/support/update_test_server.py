@@ -17,7 +17,7 @@ is a JSON object with these keys, all optional:
                 trickle the body too slowly to finish (but faster than a time-out)
 
 Every request is appended to <case-folder>/requests.log before it is answered, as one JSON
-line {"path": ..., "time": milliseconds since the epoch}. The server runs until it is
+line {"path": ..., "time": milliseconds since the epoch, "agent": the User-Agent header}. The server runs until it is
 killed, its parent process ends or an hour has passed, whichever comes first.
 """
 
@@ -42,7 +42,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def record_request(self):
-        entry = json.dumps({"path": self.path, "time": int(time.time() * 1000)})
+        entry = json.dumps({"path": self.path, "time": int(time.time() * 1000),
+                            "agent": self.headers.get("User-Agent", "")})
 
         with Handler.log_lock:
             with open(os.path.join(self.folder, "requests.log"), "a", encoding="utf-8") as log:

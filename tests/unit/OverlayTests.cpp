@@ -73,7 +73,7 @@ TEST_P (OverlayLayout, CentresTheContentWithinTheMarginOfTheParent)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, OverlayLayout, ::testing::ValuesIn (layoutCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Overlay, FollowsTheOwnerAndTheContentsOwnHeightButNotItsWidth)
 {
@@ -133,7 +133,7 @@ TEST_P (OverlayReplace, ShowsOneCardAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, OverlayReplace, ::testing::ValuesIn (replaceCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Overlay, ClosingRunsTheCallbackButDestroyingTheHostDoesNot)
 {

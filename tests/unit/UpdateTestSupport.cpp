@@ -43,6 +43,11 @@ juce::URL UpdateTestServer::getCheckUrl (const juce::String& caseName) const
     return juce::URL ("http://127.0.0.1:" + juce::String (port) + "/" + caseName + "/updates/check.json");
 }
 
+juce::String UpdateTestServer::getPageUrl (const juce::String& caseName, const juce::String& rest) const
+{
+    return "http://127.0.0.1:" + juce::String (port) + "/" + caseName + "/" + rest;
+}
+
 void UpdateTestServer::setCase (const juce::String& caseName, const juce::var& description, const juce::MemoryBlock& body)
 {
     folder.getChildFile (caseName + ".json").replaceWithText (juce::JSON::toString (description));
@@ -65,7 +70,7 @@ std::vector<UpdateTestServer::Request> UpdateTestServer::getRequests() const
         const auto entry = juce::JSON::parse (line);
 
         if (entry.isObject())
-            requests.push_back ({ entry["path"].toString(), (juce::int64) entry["time"] });
+            requests.push_back ({ entry["path"].toString(), (juce::int64) entry["time"], entry["agent"].toString() });
     }
 
     return requests;

@@ -19,6 +19,9 @@ public:
     // The check URL that a query is given for a case: http://127.0.0.1:port/<case>/updates/check.json
     juce::URL getCheckUrl (const juce::String& caseName) const;
 
+    // http://127.0.0.1:port/<case>/<rest>: any page that the case answers.
+    juce::String getPageUrl (const juce::String& caseName, const juce::String& rest) const;
+
     // description: status, headers (ordered name/value pairs), redirects, stall (see the script).
     void setCase (const juce::String& caseName, const juce::var& description, const juce::MemoryBlock& body = {});
 
@@ -26,6 +29,7 @@ public:
     {
         juce::String path;          // with the query string
         juce::int64 timeMs = 0;     // arrival, milliseconds since the epoch
+        juce::String agent;         // the client's User-Agent header
     };
 
     std::vector<Request> getRequests() const;

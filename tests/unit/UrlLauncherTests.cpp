@@ -49,7 +49,7 @@ TEST_P (UrlLauncherCheck, AcceptsOnlyAllowedSchemesWithoutControlCharactersOrQuo
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, UrlLauncherCheck, ::testing::ValuesIn (launcherCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // A stand-in xdg-open first in PATH that records each call: its arguments one per line,
 // then whether its standard streams are /dev/null.

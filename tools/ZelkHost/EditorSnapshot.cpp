@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "DrumLoop.h"
 #include "WavFiles.h"
 
@@ -102,12 +105,112 @@ juce::Image captureWindowArea (unsigned long window, juce::Rectangle<int> area)
     return image;
 }
 
+// Clicks and keys as a user's, through the X server's XTest extension (loaded at run time,
+// so the host program needs it only where scripts use it).
+class XInput
+{
+public:
+    XInput()
+    {
+        library = ::dlopen ("libXtst.so.6", RTLD_LAZY);
+
+        if (library != nullptr)
+        {
+            fakeMotion = reinterpret_cast<FakeMotion> (::dlsym (library, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<FakeButton> (::dlsym (library, "XTestFakeButtonEvent"));
+            fakeKey = reinterpret_cast<FakeKey> (::dlsym (library, "XTestFakeKeyEvent"));
+        }
+
+        if (fakeMotion != nullptr && fakeButton != nullptr && fakeKey != nullptr)
+            display = XOpenDisplay (nullptr);
+    }
+
+    ~XInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isAvailable() const noexcept { return display != nullptr; }
+
+    void click (juce::Point<int> screenPosition)
+    {
+        fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+        XSync (display, False);
+        fakeButton (display, 1, True, 20);
+        fakeButton (display, 1, False, 20);
+        XSync (display, False);
+    }
+
+    bool key (const juce::String& keysymName)
+    {
+        const auto keysym = XStringToKeysym (keysymName.toRawUTF8());
+
+        if (keysym == NoSymbol)
+            return false;
+
+        const auto code = XKeysymToKeycode (display, keysym);
+        fakeKey (display, code, True, 0);
+        fakeKey (display, code, False, 20);
+        XSync (display, False);
+        return true;
+    }
+
+private:
+    using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
+    using FakeButton = int (*) (Display*, unsigned int, Bool, unsigned long);
+    using FakeKey = int (*) (Display*, unsigned int, Bool, unsigned long);
+
+    void* library = nullptr;
+    Display* display = nullptr;
+    FakeMotion fakeMotion = nullptr;
+    FakeButton fakeButton = nullptr;
+    FakeKey fakeKey = nullptr;
+};
+
+// The names of this process's threads and its child processes, as /proc tells them.
+juce::var probeProcess()
+{
+    juce::Array<juce::var> threads, children;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        threads.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 2 && fields[1].getIntValue() == (int) ::getpid())
+            children.add (entry.getFile().getFileName().getIntValue());
+    }
+
+    auto* probe = new juce::DynamicObject();
+    probe->setProperty ("threads", threads);
+    probe->setProperty ("children", children);
+    return probe;
+}
+
+bool writeSnapshot (juce::AudioProcessorEditor& editor, const juce::File& file);
+
 void runMessageLoopFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+} // namespace
+
+namespace
+{
+bool writeSnapshot (juce::AudioProcessorEditor& editor, const juce::File& file)
+{
+    const auto image = captureWindowArea ((unsigned long) editor.getWindowHandle(), editor.getLocalBounds());
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
 }
 } // namespace
 
@@ -152,13 +255,65 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
         result->setProperty ("width", editor->getWidth());
         result->setProperty ("height", editor->getHeight());
 
-        if (options.imageFile != juce::File())
+        auto* probes = new juce::DynamicObject();
+        result->setProperty ("probes", probes);
+        std::unique_ptr<XInput> input;
+
+        for (const auto& step : options.steps)
         {
-            const auto image = captureWindowArea ((unsigned long) editor->getWindowHandle(), editor->getLocalBounds());
-            options.imageFile.deleteFile();
-            juce::FileOutputStream out (options.imageFile);
-            juce::PNGImageFormat png;
-            const auto written = image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
+            const auto name = step.upToFirstOccurrenceOf (":", false, false).trim();
+            const auto argument = step.fromFirstOccurrenceOf (":", false, false).trim();
+
+            if (name == "wait")
+            {
+                runMessageLoopFor (argument.getIntValue());
+            }
+            else if (name == "probe")
+            {
+                probes->setProperty (argument, probeProcess());
+            }
+            else if (name == "close")
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                editor.reset();
+                result->setProperty ("closeMilliseconds", juce::Time::getMillisecondCounterHiRes() - start);
+            }
+            else if (editor == nullptr)
+            {
+                error = "no editor for the step " + step;
+            }
+            else if (name == "snapshot")
+            {
+                if (! writeSnapshot (*editor, juce::File::getCurrentWorkingDirectory().getChildFile (argument)))
+                    error = "cannot capture the editor into " + argument;
+            }
+            else if (name == "click" || name == "key")
+            {
+                if (input == nullptr)
+                    input = std::make_unique<XInput>();
+
+                if (! input->isAvailable())
+                    error = "the display has no XTest extension";
+                else if (name == "key" && ! input->key (argument))
+                    error = "no such key: " + argument;
+                else if (name == "click")
+                    input->click (editor->localPointToGlobal (juce::Point<int> (argument.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+                                                                                argument.fromFirstOccurrenceOf (",", false, false).getIntValue())));
+
+                runMessageLoopFor (100);
+            }
+            else
+            {
+                error = "unknown step " + step;
+            }
+
+            if (error.isNotEmpty())
+                break;
+        }
+
+        if (error.isEmpty() && editor != nullptr && options.imageFile != juce::File())
+        {
+            const auto written = writeSnapshot (*editor, options.imageFile);
             result->setProperty ("snapshot", written);
 
             if (! written)

@@ -21,6 +21,8 @@ const char* const usage = R"(usage:
   ZelkHost demo <plugin.vst3> <output-folder>
   ZelkHost idle <plugin.vst3> [--seconds s]
   ZelkHost editor <plugin.vst3> [--snapshot out.png] [--width w] [--audio in.wav] [--settle ms]
+                  [--steps "step;step;..."]   steps: wait:ms click:x,y key:keysym snapshot:file.png
+                                              probe:name close
 )";
 
 // Every line that goes through juce::Logger in this process goes to standard error.
@@ -269,6 +271,10 @@ int editor (const juce::ArgumentList& args)
 
     if (const auto snapshot = optionValue (args, "--snapshot", {}); snapshot.isNotEmpty())
         options.imageFile = juce::File::getCurrentWorkingDirectory().getChildFile (snapshot);
+
+    options.steps = juce::StringArray::fromTokens (optionValue (args, "--steps", {}), ";", {});
+    options.steps.trim();
+    options.steps.removeEmptyStrings();
 
     PluginHost host;
 
