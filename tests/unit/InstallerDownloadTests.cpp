@@ -118,6 +118,7 @@ TEST (InstallerDownloadFiles, FailedMoveLeavesNothingAtTheTarget)
     EXPECT_EQ (downloads.loadFileAsString(), "not a folder");
     EXPECT_TRUE (file.existsAsFile());
     downloads.deleteFile();
+    file.deleteFile();
 }
 
 TEST (InstallerDownloadTransfer, StalledServerDoesNotHoldTheMessageThread)

@@ -214,17 +214,23 @@ TEST (InstallerLauncher, DestroyedWhileTheHelperRunsLeavesTheRunnerToFinishAlone
     EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000));
 }
 
-TEST (InstallerLauncher, ShutDownEndsTheHelperAndJoinsTheRunner)
+// Runs in a process of its own: it shuts JUCE's singletons down as a host's last plug-in
+// instance does, which no later test in the same process would survive.
+TEST (InstallerLauncherDeathTest, ShutDownEndsTheHelperAndJoinsTheRunner)
 {
-    TestInstallation installation (TestInstallation::Helper::none);
-    std::unique_ptr<UpdateInstallerLauncher> launcher;
-    const auto helper = startWaitingHelper (installation, launcher);
-    ASSERT_TRUE (isProcessAlive (helper));
-    launcher.reset();
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
 
-    // What JUCE does when the last plug-in instance of the library goes.
-    juce::DeletedAtShutdown::deleteAll();
+    EXPECT_EXIT (
+    {
+        TestInstallation installation (TestInstallation::Helper::none);
+        std::unique_ptr<UpdateInstallerLauncher> launcher;
+        const auto helper = startWaitingHelper (installation, launcher);
+        const auto wasRunning = isProcessAlive (helper);
+        launcher.reset();
 
-    EXPECT_EQ (UpdateInstallerLauncher::Runner::getNumRunning(), 0);
-    EXPECT_FALSE (isProcessAlive (helper));
+        juce::DeletedAtShutdown::deleteAll();
+
+        const auto ended = UpdateInstallerLauncher::Runner::getNumRunning() == 0 && ! isProcessAlive (helper);
+        std::_Exit (wasRunning && ended ? 0 : 1);
+    }, testing::ExitedWithCode (0), "");
 }
