@@ -1,0 +1,133 @@
+#include "HelperSandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CommandLineCase
+{
+    const char* name;
+    juce::StringArray arguments;       // after the program path; "<missing>" stands for a missing file
+    int exitCode;                      // as a parent sees it: 8 bits
+    juce::StringArray linesAfterFirst; // what follows "Started with: ..."
+};
+
+std::ostream& operator<< (std::ostream& stream, const CommandLineCase& testCase)
+{
+    return stream << testCase.name;
+}
+
+class HelperCommandLine : public testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P (HelperCommandLine, ChoosesTheModeAndExitCode)
+{
+    const HelperSandbox sandbox;
+    const auto missing = sandbox.getRoot().getChildFile ("no such package.deb").getFullPathName();
+
+    juce::StringArray arguments;
+
+    for (const auto& argument : GetParam().arguments)
+        arguments.add (argument.replace ("<missing>", missing));
+
+    const auto status = sandbox.runHelper (arguments);
+    EXPECT_TRUE (status.exitedWith (GetParam().exitCode)) << "code " << status.code;
+
+    // The file logger's banner, then the helper's own lines.
+    const auto lines = sandbox.readLogLines();
+    ASSERT_GE (lines.size(), 5);
+    EXPECT_EQ (lines[0], "");
+    EXPECT_TRUE (lines[1].startsWith ("*****"));
+    EXPECT_EQ (lines[2], "ZelkUpdateHelper");
+    EXPECT_TRUE (lines[3].startsWith ("Log started: "));
+
+    auto expected = GetParam().linesAfterFirst;
+
+    for (auto& line : expected)
+        line = line.replace ("<missing>", missing);
+
+    auto everything = arguments;
+    everything.insert (0, HelperSandbox::getHelperProgram().getFullPathName());
+    expected.insert (0, "Started with: (" + juce::String (everything.size()) + ") " + everything.joinIntoString (" "));
+
+    EXPECT_EQ (sandbox.readHelperLines().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // No mode, no registry read: the folder of programs to close is never touched.
+    EXPECT_FALSE (sandbox.getInstancesFolder().exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, HelperCommandLine,
+    testing::Values (
+        CommandLineCase { "noArguments", {}, 0, {} },
+        CommandLineCase { "lowerCaseMode", { "/prepare", "<missing>" }, 0, {} },
+        CommandLineCase { "unknownMode", { "/INSTALL", "<missing>" }, 0, {} },
+        CommandLineCase { "prepareWithoutPath", { "/PREPARE" }, 0, {} },
+        CommandLineCase { "waitWithoutPath", { "/WAIT" }, 0, {} },
+        CommandLineCase { "performWithoutPath", { "/PERFORM" }, 0, {} },
+        CommandLineCase { "performWithExtraArguments", { "/PERFORM", "<missing>", "extra", "more" }, 255,
+                          { "About to install: <missing>", "Installer file doesn't exist" } },
+        CommandLineCase { "prepareNotInstalledWithExtraArgument", { "/PREPARE", "<missing>", "extra" }, 255,
+                          { "Interactive", "Zelk doesn't seem to be installed." } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Without its own system root, the test build would work on the machine's own system.
+TEST (HelperTestBuild, RefusesToRunAsRootWithoutItsSystemRoot)
+{
+    if (! HelperSandbox::runsAsRoot())
+        GTEST_SKIP() << "the refusal concerns root only";
+
+    const HelperSandbox sandbox;
+    ProcessSpawner::Options options;
+    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getUserTemporaryFolder().getFullPathName() };
+
+    const auto helper = HelperSandbox::getHelperProgram();
+    const auto missing = sandbox.getRoot().getChildFile ("missing.deb").getFullPathName();
+    const auto child = ProcessSpawner::start (helper, { helper.getFullPathName(), "/PERFORM", missing }, options);
+
+    EXPECT_TRUE (ProcessSpawner::waitForExit (child).exitedWith (1));
+    EXPECT_EQ (sandbox.getUserTemporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (HelperLog, ShortensAFileAbove128KiBToItsLastPart)
+{
+    const HelperSandbox sandbox;
+    const auto logFile = sandbox.getLogFile();
+    ASSERT_TRUE (sandbox.makeLogFolder());
+
+    std::string previous;
+
+    for (int i = 0; previous.size() < 200 * 1024; ++i)
+        previous += "earlier line " + std::to_string (i) + "\r\n";
+
+    ASSERT_TRUE (logFile.replaceWithData (previous.data(), previous.size()));
+
+    ASSERT_TRUE (sandbox.runHelper ({}).exitedWith (0));
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (logFile.loadFileAsData (written));
+    const std::string content (static_cast<const char*> (written.getData()), written.getSize());
+
+    // The file logger keeps the last 128 KiB from the first line end in them on.
+    const auto kept = previous.substr (previous.find_first_of ("\r\n", previous.size() - 0x20000));
+    ASSERT_LE (kept.size(), 0x20000u);
+
+    EXPECT_TRUE (content.compare (0, kept.size(), kept) == 0);
+    EXPECT_EQ (content.substr (kept.size()).rfind ("\r\n" + std::string (58, '*') + "\r\nZelkUpdateHelper\r\n", 0), 0u);
+    EXPECT_TRUE (juce::String (content).endsWith ("Started with: (1) " + HelperSandbox::getHelperProgram().getFullPathName() + "\r\n"));
+}
+
+TEST (HelperLog, AFileBelowTheLimitOnlyGrows)
+{
+    const HelperSandbox sandbox;
+    ASSERT_TRUE (sandbox.runHelper ({}).exitedWith (0));
+    const auto first = sandbox.getLogFile().loadFileAsString();
+
+    ASSERT_TRUE (sandbox.runHelper ({ "/prepare" }).exitedWith (0));
+    const auto both = sandbox.getLogFile().loadFileAsString();
+
+    EXPECT_TRUE (both.startsWith (first));
+    EXPECT_EQ (sandbox.readHelperLines().size(), 2);
+}
+} // namespace

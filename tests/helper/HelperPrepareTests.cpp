@@ -1,0 +1,168 @@
+#include "HelperSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace
+{
+// An installation folder whose path has a space, with a copy of the built plug-in library
+// in its VST3 bundle and a host stand-in named like a Windows program.
+struct FakeInstallation
+{
+    explicit FakeInstallation (const HelperSandbox& sandbox)
+        : folder (sandbox.getRoot().getChildFile ("Install Folder"))
+    {
+        struct utsname names {};
+        ::uname (&names);
+
+        library = folder.getChildFile ("Zelk.vst3/Contents/" + juce::String (names.machine) + "-linux/Zelk.so");
+        library.getParentDirectory().createDirectory();
+        juce::File (ZELK_VST3_BINARY).copyFileTo (library);
+
+        host = folder.getChildFile ("Dummy Host.x64");
+        getLibraryLoader().copyFileTo (host);
+        ::chmod (host.getFullPathName().toRawUTF8(), 0755);
+
+        sandbox.registerInstallation (folder);
+    }
+
+    juce::File folder, library, host;
+};
+
+juce::StringArray getWaitedForIds (const juce::StringArray& lines)
+{
+    juce::StringArray ids;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("Will wait for pid: "))
+            ids.add (line.fromFirstOccurrenceOf (": ", false, false));
+
+    return ids;
+}
+
+struct ScanCase
+{
+    const char* name;
+    int programs;
+    bool loadsLibrary;
+};
+
+std::ostream& operator<< (std::ostream& stream, const ScanCase& testCase)
+{
+    return stream << testCase.name;
+}
+
+class HelperPrepare : public testing::TestWithParam<ScanCase>
+{
+};
+
+// Run as root, "/PREPARE" starts "/WAIT" directly; the hand-shake gives 2, and "/WAIT"
+// waits for the programs found until they end, then hands over to "/PERFORM".
+TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
+{
+    if (! HelperSandbox::runsAsRoot())
+        GTEST_SKIP() << "the elevated instance starts without a prompt only as root";
+
+    Descendants::adoptOrphans();
+    const HelperSandbox sandbox;
+    const FakeInstallation installation (sandbox);
+
+    std::vector<std::unique_ptr<LoaderProcess>> programs;
+    juce::StringArray programIds;
+
+    for (int i = 0; i < GetParam().programs; ++i)
+    {
+        programs.push_back (std::make_unique<LoaderProcess> (installation.host, GetParam().loadsLibrary ? installation.library.getFullPathName() : juce::String()));
+        ASSERT_TRUE (programs.back()->isReady());
+        programIds.add (juce::String (programs.back()->getProcessId()));
+    }
+
+    // An earlier run's list is replaced.
+    sandbox.getInstancesFolder().getChildFile ("Old Host.lnk").create();
+
+    const auto package = sandbox.getUserTemporaryFolder().getChildFile ("zelk update.deb").getFullPathName();
+    const auto status = sandbox.runHelper ({ "/PREPARE", package });
+    EXPECT_TRUE (status.exitedWith (2)) << "code " << status.code;
+
+    auto lines = sandbox.readHelperLines();
+    const auto waitedFor = getWaitedForIds (lines);
+    auto expectedIds = GetParam().loadsLibrary ? programIds : juce::StringArray();
+    auto sortedWaitedFor = waitedFor;
+    sortedWaitedFor.sortNatural();
+    expectedIds.sortNatural();
+    EXPECT_EQ (sortedWaitedFor, expectedIds);
+
+    const auto helper = HelperSandbox::getHelperProgram().getFullPathName();
+    EXPECT_TRUE (lines.contains ("Interactive"));
+    EXPECT_TRUE (lines.contains ("Priv escal " + helper));
+    EXPECT_TRUE (lines.contains ("Privileged process started"));
+    EXPECT_TRUE (lines.contains ("Done spawning"));
+
+    // One link per program file, whatever the number of its processes.
+    const auto links = sandbox.getInstancesFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ (links.size(), GetParam().loadsLibrary ? 1 : 0);
+
+    if (GetParam().loadsLibrary)
+    {
+        EXPECT_EQ (links[0].getFileName(), "Dummy Host.lnk");
+        EXPECT_TRUE (links[0].isSymbolicLink());
+        EXPECT_EQ (links[0].getLinkedTarget(), installation.host);
+    }
+
+    programs.clear();
+    Descendants::waitForAll();
+
+    // The elevated instance (it has ended now, with its log lines written) got the path as
+    // one argument and the ids in the scan's order.
+    lines = sandbox.readHelperLines();
+    EXPECT_EQ (findLineStartingWith (lines, "Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT"),
+               ("Started with: (" + juce::String (3 + waitedFor.size()) + ") " + helper + " /WAIT " + package + " " + waitedFor.joinIntoString (" ")).trimEnd());
+    EXPECT_TRUE (lines.contains ("DelayedExecution::performInstallation"));
+    EXPECT_TRUE (lines.contains ("Installer file doesn't exist"));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, HelperPrepare,
+    testing::Values (ScanCase { "programWithThePlugIn", 1, true },
+                     ScanCase { "programWithoutThePlugIn", 1, false },
+                     ScanCase { "twoInstancesOfOneProgram", 2, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// As "nobody", in a session of its own and with no polkit agent: a program of root's is
+// not readable, so it is passed over, and pkexec refuses the elevation.
+TEST (HelperPrepareAsNobody, PassesOverRootsProgramsAndReportsTheRefusedElevation)
+{
+    if (! HelperSandbox::runsAsRoot())
+        GTEST_SKIP() << "changing to the user nobody needs root";
+
+    const HelperSandbox sandbox;
+    const FakeInstallation installation (sandbox);
+
+    const auto userFolder = sandbox.getUserTemporaryFolder().getFullPathName();
+    ASSERT_EQ (::system (("chown nobody:nogroup '" + userFolder + "'").toRawUTF8()), 0);
+
+    const LoaderProcess rootProgram (installation.host, installation.library.getFullPathName());
+    ASSERT_TRUE (rootProgram.isReady());
+
+    const auto package = sandbox.getUserTemporaryFolder().getChildFile ("zelk update.deb").getFullPathName();
+    const auto status = sandbox.runHelper ({ "/PREPARE", package },
+                                           { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" });
+    EXPECT_TRUE (status.exitedWith (255)) << "code " << status.code;
+
+    const auto helper = HelperSandbox::getHelperProgram().getFullPathName();
+    const auto helperLines = HelperSandbox::readHelperLines (sandbox.getUserTemporaryFolder().getChildFile ("ZelkUpdateLog.txt"));
+
+    EXPECT_EQ (helperLines.joinIntoString ("\n"),
+               "Started with: (3) " + helper + " /PREPARE " + package + "\n"
+               "Interactive\n"
+               "Priv escal " + helper + "\n"
+               "User decline privilege escalation\n"
+               "Done spawning");
+
+    EXPECT_TRUE (sandbox.getInstancesFolder().isDirectory());
+    EXPECT_EQ (sandbox.getInstancesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+} // namespace
