@@ -371,21 +371,6 @@ bool waitForResultShown (CardFixture& fixture)
 }
 } // namespace
 
-TEST (CardHandOff, MissingHelperShowsUpdateFailed)
-{
-    TestInstallation installation (TestInstallation::Helper::none);
-    CapturingLogger logger;
-    CardFixture fixture;
-
-    auto* card = startInstallationCard (fixture);
-    ASSERT_NE (card, nullptr);
-    ASSERT_TRUE (waitForResultShown (fixture));
-
-    EXPECT_EQ (card->statusLabel.getText(), "Update failed");
-    EXPECT_EQ (card->closeButton.getButtonText(), "Close");
-    EXPECT_TRUE (logger.getLines().contains ("Update helper not found!"));
-}
-
 TEST (CardHandOff, ClosedWhileTheHelperRunsReturnsAtOnce)
 {
     TestInstallation installation (TestInstallation::Helper::none);
@@ -408,21 +393,52 @@ TEST (CardHandOff, ClosedWhileTheHelperRunsReturnsAtOnce)
     EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000));
 }
 
-TEST (CardHandOff, NoHostRunningAsksToCloseAllApplications)
+struct ResultCase
 {
-    TestInstallation installation;
-    CardFixture fixture;
+    const char* name;
+    enum Helper { none, real, realInstalledIn32BitViewOnly, zeroExit } helper;
+    const char* expectedText;
+    const char* expectedButton;
+    int expectedHeight;     // 20 status + 40 + 30 button with an empty list, above the 85 of the download
+};
 
+class CardResultTest : public testing::TestWithParam<ResultCase> {};
+
+TEST_P (CardResultTest, HelperOutcomeIsShown)
+{
+    const auto& c = GetParam();
+    TestInstallation installation (c.helper == ResultCase::none || c.helper == ResultCase::zeroExit ? TestInstallation::Helper::none
+                                                                                                     : TestInstallation::Helper::real);
+
+    if (c.helper == ResultCase::zeroExit)
+        installation.setHelperScript ("exit 0");
+
+    if (c.helper == ResultCase::realInstalledIn32BitViewOnly)
+    {
+        installation.getRegistry().clear();
+        installation.getRegistry().set ("InstallLocation", "32", installation.getInstallFolder().getFullPathName());
+    }
+
+    CapturingLogger logger;
+    CardFixture fixture;
     auto* card = startInstallationCard (fixture);
     ASSERT_NE (card, nullptr);
     ASSERT_TRUE (waitForResultShown (fixture));
 
-    EXPECT_EQ (card->statusLabel.getText(), "Please close all applications running Zelk");
-    EXPECT_EQ (card->closeButton.getButtonText(), "Ok");
-    EXPECT_TRUE (card->instanceList.isVisible());
-    EXPECT_FALSE (card->progressBar.isVisible());
+    EXPECT_EQ (card->statusLabel.getText(), c.expectedText);
+    EXPECT_EQ (card->closeButton.getButtonText(), c.expectedButton);
+    EXPECT_EQ (card->getHeight(), c.expectedHeight);
+    EXPECT_EQ (card->instanceList.isVisible(), juce::String (c.expectedButton) == "Ok");
     EXPECT_TRUE (card->instanceList.rows.empty());
+    EXPECT_EQ (logger.getLines().contains ("Update helper not found!"), c.helper == ResultCase::none);
 }
+
+INSTANTIATE_TEST_SUITE_P (Card, CardResultTest, testing::Values (
+    ResultCase { "NoHostRunning", ResultCase::real, "Please close all applications running Zelk", "Ok", 90 },
+    ResultCase { "HelperSeesNoInstallation", ResultCase::realInstalledIn32BitViewOnly, "Update canceled", "Close", 50 },
+    ResultCase { "HelperUnderstoodNothing", ResultCase::zeroExit, "Update failed", "Close", 50 },
+    ResultCase { "MissingHelper", ResultCase::none, "Update failed", "Close", 50 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 namespace
