@@ -20,6 +20,9 @@ InstanceListView::~InstanceListView()
 
 void InstanceListView::setFolder (const juce::File& folder)
 {
+    if (folder.getFullPathName().isEmpty())
+        return;
+
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
     {
         const auto iconFile = entry.getLinkedTarget();
@@ -30,7 +33,6 @@ void InstanceListView::setFolder (const juce::File& folder)
         if (icon.isValid())
             image->setImage (icon);
 
-        image->setVisible (true);
         addAndMakeVisible (*image);
 
         auto name = std::make_unique<Label> (juce::String());
