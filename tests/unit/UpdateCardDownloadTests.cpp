@@ -165,6 +165,7 @@ struct DownloadCase
     bool nameTaken = false;         // a file of that name is in Downloads already
     const char* expectedText = nullptr;     // null: the card closes
     const char* expectedSaved = nullptr;    // file in Downloads holding the installer
+    const char* action = "";                // the reply's after-download action
 };
 
 class CardDownloadTest : public testing::TestWithParam<DownloadCase> {};
@@ -193,7 +194,7 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
     else if (c.sum == DownloadCase::wrong)
         sum = sha256Of (toBlock ("another installer"));
 
-    auto* card = fixture.showCard (makeDownload (fixture.fileUrl ("file", "setup.deb?lang=en"), sum));
+    auto* card = fixture.showCard (makeDownload (fixture.fileUrl ("file", "setup.deb?lang=en"), sum, {}, c.action));
     ASSERT_NE (card, nullptr);
     ASSERT_TRUE (card->downloadButton.isVisible());
 
@@ -231,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P (Card, CardDownloadTest, testing::Values (
     DownloadCase { "SavedIntoDownloads", "{}", DownloadCase::right, false, nullptr, "setup.deb" },
     DownloadCase { "SecondDownloadGetsANumberedName", "{}", DownloadCase::right, true, nullptr, "setup(2).deb" },
     DownloadCase { "ResponseWithoutLength", R"({"length": false})", DownloadCase::right, false, nullptr, "setup.deb" },
+    DownloadCase { "InstallActionInOtherLetterCaseSaves", "{}", DownloadCase::right, false, nullptr, "setup.deb", "Install_Update" },
     DownloadCase { "WrongSum", "{}", DownloadCase::wrong, false, "Download checksums don't match" },
     DownloadCase { "UpperCaseSum", "{}", DownloadCase::upperCase, false, "Download checksums don't match" },
     DownloadCase { "Status404", R"({"status": 404})", DownloadCase::right, false, "Download failed" },
