@@ -193,15 +193,21 @@ const juce::Point<int> cardBorder { 10, 60 };       // the card's 10 px border l
 
 TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipRemembersTheVersion)
 {
+    StubOpener opener;
+    const auto releaseNotes = server.getPageUrl ("notes", "1.0.1.html");
     setPage ("notes", 200, redPage);
-    setUpdateReply (0x10001, server.getPageUrl ("notes", "1.0.1.html"));
+    setUpdateReply (0x10001, releaseNotes);
 
-    // The compact card in a 146 x 220 editor: (7, 7) to (139, 148) with its border; its
-    // "Skip" button is the first of three in the bottom row.
+    // The compact card in a 146 x 220 editor: (7, 7) to (139, 148) with its border, "View
+    // release notes" across it below the title, and "Skip" the first of three buttons in
+    // the bottom row.
     const auto run = runEditor ("compact", "wait:3500;probe:card;snapshot:" + TestEnvironment::getArtefactsFolder()
                                                .getChildFile ("update-card-compact-shown.png").getFullPathName()
-                                           + ";click:39,113;wait:500");
+                                           + ";click:73,76;wait:500;click:39,113;wait:500");
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
+
+    // The release notes went to the user's browser, as they are.
+    EXPECT_EQ (opener.getCalls(), juce::StringArray ("CALL", "ARG " + releaseNotes));
 
     const auto shown = juce::ImageFileFormat::loadFrom (TestEnvironment::getArtefactsFolder().getChildFile ("update-card-compact-shown.png"));
     ASSERT_TRUE (shown.isValid());
