@@ -30,6 +30,9 @@ juce::File getInstalledLibrary (const TestInstallation& installation)
 
 TEST (InstallerHandOff, NoHostRunningAsksToCloseWithAnEmptyList)
 {
+    if (! InstallerTestHelpers::helperElevatesWithoutPrompt())
+        GTEST_SKIP() << "the helper starts its waiting instance without a prompt only as root";
+
     TestInstallation installation;
 
     UpdateInstallerLauncher launcher (makeInstaller(), "signature");
@@ -47,6 +50,9 @@ TEST (InstallerHandOff, NoHostRunningAsksToCloseWithAnEmptyList)
 
 TEST (InstallerHandOff, HostWithThePluginLoadedIsListed)
 {
+    if (! InstallerTestHelpers::helperElevatesWithoutPrompt())
+        GTEST_SKIP() << "the helper starts its waiting instance without a prompt only as root";
+
     TestInstallation installation;
     TestProcess host (HostProgram::getHostProgram(),
                       { HostProgram::getHostProgram().getFullPathName(), "idle", installation.getPluginBundle().getFullPathName(),

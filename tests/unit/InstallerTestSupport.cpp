@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef ZELK_UPDATE_HELPER_TEST_BUILD
  #error "ZELK_UPDATE_HELPER_TEST_BUILD must name the update helper built for the tests"
@@ -184,6 +185,11 @@ void TestProcess::end()
 //==============================================================================
 namespace InstallerTestHelpers
 {
+bool helperElevatesWithoutPrompt()
+{
+    return ::geteuid() == 0;
+}
+
 std::optional<UpdateInstallerLauncher::Result> waitForResult (UpdateInstallerLauncher& launcher, int timeoutMilliseconds)
 {
     struct Receiver : public Object

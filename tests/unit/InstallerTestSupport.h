@@ -78,6 +78,9 @@ private:
 
 namespace InstallerTestHelpers
 {
+// Only as root does the helper start its waiting instance without asking anyone.
+bool helperElevatesWithoutPrompt();
+
 // Runs the message loop until the launcher has reported, or the time is up.
 std::optional<UpdateInstallerLauncher::Result> waitForResult (UpdateInstallerLauncher& launcher, int timeoutMilliseconds = 60000);
 

@@ -409,6 +409,10 @@ class CardResultTest : public testing::TestWithParam<ResultCase> {};
 TEST_P (CardResultTest, HelperOutcomeIsShown)
 {
     const auto& c = GetParam();
+
+    if (c.helper == ResultCase::real && ! InstallerTestHelpers::helperElevatesWithoutPrompt())
+        GTEST_SKIP() << "the helper starts its waiting instance without a prompt only as root";
+
     TestInstallation installation (c.helper == ResultCase::none || c.helper == ResultCase::zeroExit ? TestInstallation::Helper::none
                                                                                                      : TestInstallation::Helper::real);
 
@@ -464,6 +468,9 @@ juce::String makeSignedReply (const juce::String& uuid, const juce::String& page
 
 TEST (CardHandOff, FromASignedReplyToAnInstalledPackage)
 {
+    if (! InstallerTestHelpers::helperElevatesWithoutPrompt())
+        GTEST_SKIP() << "the helper starts its waiting instance without a prompt only as root";
+
     TestInstallation installation;
     installation.createPackageDatabase();
     CardFixture fixture;
