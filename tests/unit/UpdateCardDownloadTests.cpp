@@ -166,6 +166,7 @@ struct DownloadCase
     const char* expectedText = nullptr;     // null: the card closes
     const char* expectedSaved = nullptr;    // file in Downloads holding the installer
     const char* action = "";                // the reply's after-download action
+    bool downloadsIsAFile = false;          // the Downloads folder cannot be made
 };
 
 class CardDownloadTest : public testing::TestWithParam<DownloadCase> {};
@@ -180,6 +181,9 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         getDownloads().createDirectory();
         getDownloads().getChildFile ("setup.deb").replaceWithText ("older");
     }
+
+    if (c.downloadsIsAFile)
+        getDownloads().replaceWithText ("a file");
 
     OpenerRecorder opener;
     CardFixture fixture;
@@ -220,12 +224,14 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         EXPECT_EQ (card->closeButton.getButtonText(), "Close");
         EXPECT_EQ (card->getHeight(), 50);
         EXPECT_EQ (InstallerTestHelpers::listNames (getDownloads()), older);
+        EXPECT_EQ (getDownloads().existsAsFile(), c.downloadsIsAFile);
         EXPECT_EQ (opener.getOpened(), "");
     }
 
     // Nothing of the download is left once the card has gone.
     fixture.host.close();
     EXPECT_TRUE (listDownloadTemporaries().isEmpty());
+    getDownloads().deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Card, CardDownloadTest, testing::Values (
@@ -236,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P (Card, CardDownloadTest, testing::Values (
     DownloadCase { "WrongSum", "{}", DownloadCase::wrong, false, "Download checksums don't match" },
     DownloadCase { "UpperCaseSum", "{}", DownloadCase::upperCase, false, "Download checksums don't match" },
     DownloadCase { "Status404", R"({"status": 404})", DownloadCase::right, false, "Download failed" },
-    DownloadCase { "TransferCutShort", R"({"headers": [["Content-Length", "100000"]]})", DownloadCase::right, false, "Download failed" }),
+    DownloadCase { "TransferCutShort", R"({"headers": [["Content-Length", "100000"]]})", DownloadCase::right, false, "Download failed" },
+    DownloadCase { "DownloadsCannotBeMade", "{}", DownloadCase::right, false, "Download failed", nullptr, "", true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (CardDownload, RefusedConnectionCannotStart)
