@@ -187,6 +187,9 @@ namespace
 // A helper that records its process id and then waits until it is ended.
 int startWaitingHelper (TestInstallation& installation, std::unique_ptr<UpdateInstallerLauncher>& launcher)
 {
+    // Runners of earlier hand-offs in this process have gone.
+    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000);
+
     const auto idFile = TestEnvironment::getSandbox().getChildFile ("helper.pid");
     idFile.deleteFile();
     installation.setHelperScript ("echo $$ > '" + idFile.getFullPathName() + "'\nexec sleep 600");

@@ -383,6 +383,7 @@ bool waitForResultShown (CardFixture& fixture)
 TEST (CardHandOff, ClosedWhileTheHelperRunsReturnsAtOnce)
 {
     TestInstallation installation (TestInstallation::Helper::none);
+    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000);
     const auto idFile = TestEnvironment::getSandbox().getChildFile ("helper.pid");
     idFile.deleteFile();
     installation.setHelperScript ("echo $$ > '" + idFile.getFullPathName() + "'\nexec sleep 600");
