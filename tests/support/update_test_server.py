@@ -12,6 +12,7 @@ is a JSON object with these keys, all optional:
     headers     [[name, value], ...] sent in this order right after the status line; a
                 Content-Length header follows them unless they hold one
     redirects   number of redirects (302) to pass before the answer (0)
+    length      false: no Content-Length header; the body ends when the connection closes
     stall       "head": read the request, never answer; "body": send the head, then
                 trickle the body too slowly to finish (but faster than a time-out)
 
@@ -106,7 +107,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.trickle()
             return
 
-        if not any(header_name.lower() == "content-length" for header_name, _ in headers):
+        if case.get("length", True) and not any(header_name.lower() == "content-length" for header_name, _ in headers):
             self.send_header("Content-Length", str(len(body)))
 
         self.end_headers()

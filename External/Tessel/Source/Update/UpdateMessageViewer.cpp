@@ -58,17 +58,27 @@ UpdateMessageViewer::UpdateMessageViewer (const juce::String& pageUrlToShow, con
     addChildComponent (releaseNotesButton);
     addChildComponent (downloadButton);
     addChildComponent (progressBar);
+    addChildComponent (instanceList);
     addChildComponent (statusLabel);
 
     closeButton.clicked.connect<&UpdateMessageViewer::close> (this);
     skipButton.clicked.connect<&UpdateMessageViewer::skipThisVersion> (this);
     releaseNotesButton.clicked.connect<&UpdateMessageViewer::openReleaseNotes> (this);
-    // The download button's work comes with the installer download.
+    downloadButton.clicked.connect<&UpdateMessageViewer::startDownload> (this);
 
     setSize (400, 300);
 }
 
-UpdateMessageViewer::~UpdateMessageViewer() = default;
+UpdateMessageViewer::~UpdateMessageViewer()
+{
+    // No call of the transfer reaches the card from here on; the transfer ends with its
+    // task, and then nothing writes the temporary file any more.
+    if (downloadRelay != nullptr)
+        downloadRelay->detach();
+
+    downloadTask.reset();
+    tempFile.deleteFile();
+}
 
 //==============================================================================
 std::shared_ptr<UpdateMessageViewer::FutureMessageDialog> UpdateMessageViewer::showUpdate (const UpdateQuery::VersionInfo& versionInfo,
@@ -142,12 +152,12 @@ bool UpdateMessageViewer::isCompact() const
 
 bool UpdateMessageViewer::isBusy() const
 {
-    return progressBar.isVisible();
+    return progressBar.isVisible() || instanceList.isVisible();
 }
 
 void UpdateMessageViewer::updatePageView (bool shouldShowPage)
 {
-    if (! shouldShowPage)
+    if (! shouldShowPage || pageClosed)
     {
         browser.reset();
         return;
@@ -182,7 +192,7 @@ void UpdateMessageViewer::updatePageView (bool shouldShowPage)
 
 bool UpdateMessageViewer::isShowingPage() const
 {
-    return ! isBusy() && (messageMode || ! isCompact());
+    return ! pageClosed && ! isBusy() && (messageMode || ! isCompact());
 }
 
 void UpdateMessageViewer::parentHierarchyChanged()
@@ -269,6 +279,8 @@ void UpdateMessageViewer::resized()
 
         if (progressBar.isVisible())
             addRow (progressBar, Track (Fr (1)));
+        else if (instanceList.isVisible())
+            addRow (instanceList, Track (Fr (1)));
     }
 
     grid.templateRows.add (Track (Px (buttonRowHeight)));

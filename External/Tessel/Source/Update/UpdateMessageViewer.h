@@ -5,6 +5,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "Core/Object.h"
+#include "InstallerDownload.h"
+#include "InstanceListView.h"
+#include "UpdateInstallerLauncher.h"
 #include "UpdateQuery.h"
 #include "Widgets/Label.h"
 #include "Widgets/OverlayModalDialog.h"
@@ -17,6 +20,7 @@ class WebRequestStream;
 // that follows only allowed links, or, on a narrow update card, a compact summary with a
 // button that opens the page in the user's browser; and the buttons below.
 class UpdateMessageViewer : public juce::Component,
+                            public juce::URL::DownloadTaskListener,
                             public Object
 {
 public:
@@ -58,6 +62,17 @@ public:
     void skipThisVersion();
     void openReleaseNotes();
 
+    // The installer download (the button's slot), its report on JUCE's download thread, and
+    // the hand-off to the update helper with its result.
+    void startDownload();
+    void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
+    void finished (juce::URL::DownloadTask* task, bool success) override;
+    void startInstallation();
+    void installerFinished (const UpdateInstallerLauncher::Result& result);
+
+    void showStatus (const juce::String& text, const juce::String& buttonText);
+    void showFailure (const juce::String& text);
+
     static constexpr auto skipVersionKey = "skipUpdateVersion";
 
     // The version the user chose to skip, read fresh from the settings file, since
@@ -67,6 +82,7 @@ public:
     juce::PropertiesFile* settings = nullptr;
     std::unique_ptr<SimpleWebBrowserComponent> browser;
     ProgressBar progressBar;
+    InstanceListView instanceList;
     Label titleLabel { {} };
     Label statusLabel { {} };
     TextButton closeButton;
@@ -78,8 +94,26 @@ public:
     bool messageMode = false;
     int version = 0;
     UpdateQuery::DownloadInfo downloadInfo;
+    juce::File tempFile;
+    juce::File targetFile;
+    std::unique_ptr<juce::URL::DownloadTask> downloadTask;
+    std::unique_ptr<UpdateInstallerLauncher> installerLauncher;
 
 private:
+    void downloadStarted (std::unique_ptr<juce::URL::DownloadTask> task);
+    void setProgress (juce::int64 bytesDownloaded, juce::int64 totalLength);
+    void reportCouldNotStart();
+    void reportDownloadFailed();
+    void reportChecksumMismatch();
+    void closeAfterDownload();
+    void setCardHeight (int height);
+
+    // The transfer reaches the card only through the relay, which the card detaches when it
+    // goes; calls handed to the message thread carry the weak reference.
+    std::shared_ptr<InstallerDownload::Relay> downloadRelay;
+    juce::Component::SafePointer<UpdateMessageViewer> selfReference;
+    bool pageClosed = false;
+
     // The page view is built only while the card is on screen in a form that shows it: a
     // hidden view would still paint over the editor, and each keeps a thread busy.
     void updatePageView (bool shouldShowPage);
