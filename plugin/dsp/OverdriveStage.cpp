@@ -41,7 +41,7 @@ void OverdriveStage::resetChannel (int channel)
     channels[(size_t) channel] = {};
 }
 
-void OverdriveStage::setAmount (float newAmount)
+void OverdriveStage::applyAmount (float newAmount)
 {
     amount = newAmount;
     gain = amount * 8.0f + 1.0f;
@@ -51,4 +51,224 @@ void OverdriveStage::setAmount (float newAmount)
     wetShare = std::min (1.0f, amount * 10.0f);
     dryShare = 1.0f - wetShare;
     wetScale = 1.0f / (amount * 0.5f + 1.0f);
+}
+
+void OverdriveStage::setAmount (float newAmount)
+{
+    applyAmount (newAmount);
+    settingsVary = false;
+}
+
+void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
+{
+    const auto rate = (float) sampleRate;
+    auto& s = settings;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = newAmounts[i];
+        s.amount[(size_t) i] = a;
+        s.gain[(size_t) i] = a * 8.0f + 1.0f;
+        s.lowPass[(size_t) i] = FastMath::expOfNegative ((12000.0f - a * a * 9000.0f) * minusTwoPi / rate);
+        s.wetShare[(size_t) i] = std::min (1.0f, a * 10.0f);
+        s.dryShare[(size_t) i] = 1.0f - s.wetShare[(size_t) i];
+        s.wetScale[(size_t) i] = 1.0f / (a * 0.5f + 1.0f);
+    }
+
+    applyAmount (newAmounts[numSamples - 1]);
+    settingsVary = true;
+}
+
+void OverdriveStage::fillSteadySettings (int numSamples)
+{
+    auto& s = settings;
+    std::fill_n (s.amount.begin(), numSamples, amount);
+    std::fill_n (s.gain.begin(), numSamples, gain);
+    std::fill_n (s.lowPass.begin(), numSamples, lowPassCoefficient);
+    std::fill_n (s.wetScale.begin(), numSamples, wetScale);
+    std::fill_n (s.wetShare.begin(), numSamples, wetShare);
+    std::fill_n (s.dryShare.begin(), numSamples, dryShare);
+}
+
+float OverdriveStage::process (float x, int channel)
+{
+    const float* input[] { &x };
+    float y = 0.0f;
+    float* output[] { &y };
+    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
+    return y;
+}
+
+void OverdriveStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
+                              int numSamples, StageBlock::VectorPath path)
+{
+    if (! settingsVary)
+        fillSteadySettings (numSamples);
+
+   #if ZELK_WIDE_VECTORS
+    if (path == StageBlock::VectorPath::wide)
+        return processWide (input, output, firstChannel, numChannels, numSamples);
+   #else
+    (void) path;
+   #endif
+
+    processBaseline (input, output, firstChannel, numChannels, numSamples);
+}
+
+void OverdriveStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
+                                      int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void OverdriveStage::processWide (const float* const* input, float* const* output, int firstChannel,
+                                  int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+// Stage by stage over the run: the envelope and the reduced drive (recursive), the shaper
+// on both points of every sample (independent, so it vectorises), the filter chain for the
+// channels together (recursive), then the wet and dry mix (independent).
+template <size_t numLanes>
+void OverdriveStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+    const auto& s = settings;
+    ChannelState* state[numLanes];
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+        state[c] = &channels[(size_t) firstChannel + c];
+
+    // Envelope and drive reduction: loud passages lower the drive, at most by half.
+    {
+        float envelope[numLanes];
+
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+            envelope[c] = state[c]->envelope;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            for (size_t c = 0; c < (size_t) numLanes; ++c)
+            {
+                const auto x = input[c][i];
+                const auto level = std::abs (x * s.gain[i]);
+                const auto pole = level > envelope[c] ? attackCoefficient : releaseCoefficient;
+                envelope[c] = (envelope[c] - level) * pole + level;
+                driven[c][i] = std::max (0.5f, 1.0f - envelope[c] * 0.3f * s.amount[i]) * x;
+            }
+        }
+
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+            state[c]->envelope = envelope[c];
+    }
+
+    // The shaper at twice the rate: the midpoint between the last input and this one, then
+    // this one. Each shaped value enters the first filter pole as (1 - p) times itself.
+    const auto p = oversampleCoefficient;
+    const auto q = 1.0f - p;
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict y = driven[c].data();
+        auto* __restrict mid = shapedMidpoint[c].data();
+        auto* __restrict both = shapedBoth[c].data();
+        const auto* __restrict gains = s.gain.data();
+
+        const auto first = shape ((y[0] + state[c]->previousInput) * 0.5f * gains[0]);
+        mid[0] = q * first;
+        both[0] = q * (first * p + shape (y[0] * gains[0]));
+
+        for (size_t i = 1; i < n; ++i)
+        {
+            const auto shapedMid = shape ((y[i] + y[i - 1]) * 0.5f * gains[i]);
+            mid[i] = q * shapedMid;
+            both[i] = q * (shapedMid * p + shape (y[i] * gains[i]));
+        }
+
+        state[c]->previousInput = y[n - 1];
+    }
+
+    // The filters, each a one-pole written as state = pole * state + (1 - pole) * input so
+    // that one multiply and one add stand between a sample and the next. The shaper's two
+    // poles take both points of a sample in one step each.
+    {
+        const auto pp = p * p;
+        const auto qp = q * p;
+        const auto low = presenceLowCoefficient;
+        const auto lowRest = 1.0f - low;
+        const auto high = presenceHighCoefficient;
+        const auto highRest = 1.0f - high;
+        const auto dcRest = 1.0f - dcBlockerPole;
+
+        float s1[numLanes], s2[numLanes], presenceLow[numLanes], presenceHigh[numLanes];
+        float lowPass1[numLanes], lowPass2[numLanes], dc[numLanes];
+
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+        {
+            s1[c] = state[c]->oversampleState1;
+            s2[c] = state[c]->oversampleState2;
+            presenceLow[c] = state[c]->presenceLow;
+            presenceHigh[c] = state[c]->presenceHigh;
+            lowPass1[c] = state[c]->lowPass1;
+            lowPass2[c] = state[c]->lowPass2;
+            dc[c] = state[c]->dcState;
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto a = s.amount[i];
+            const auto lowBoost = 0.5f * a;
+            const auto highBoost = 0.3f * a;
+            const auto lp = s.lowPass[i];
+            const auto lpRest = 1.0f - lp;
+
+            for (size_t c = 0; c < (size_t) numLanes; ++c)
+            {
+                const auto s1AtMidpoint = s1[c] * p + shapedMidpoint[c][i];
+                s1[c] = s1[c] * pp + shapedBoth[c][i];
+                s2[c] = s2[c] * pp + (s1AtMidpoint * qp + s1[c] * q);
+                const auto u = s2[c];
+
+                presenceLow[c] = presenceLow[c] * low + u * lowRest;
+                const auto u1 = (u - presenceLow[c]) * lowBoost + u;
+                presenceHigh[c] = presenceHigh[c] * high + u1 * highRest;
+                const auto u2 = (u1 - presenceHigh[c]) * highBoost + u1;
+
+                lowPass1[c] = lowPass1[c] * lp + u2 * lpRest;
+                lowPass2[c] = lowPass2[c] * lp + lowPass1[c] * lpRest;
+
+                filtered[c][i] = lowPass2[c] - dc[c];
+                dc[c] = dc[c] * dcBlockerPole + lowPass2[c] * dcRest;
+            }
+        }
+
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+        {
+            state[c]->oversampleState1 = s1[c];
+            state[c]->oversampleState2 = s2[c];
+            state[c]->presenceLow = presenceLow[c];
+            state[c]->presenceHigh = presenceHigh[c];
+            state[c]->lowPass1 = lowPass1[c];
+            state[c]->lowPass2 = lowPass2[c];
+            state[c]->dcState = dc[c];
+        }
+    }
+
+    // Wet and dry: at amount 0 exactly the input.
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict x = input[c];
+        const auto* __restrict h = filtered[c].data();
+        auto* __restrict out = output[c];
+
+        for (size_t i = 0; i < n; ++i)
+            out[i] = s.wetScale[i] * h[i] * s.wetShare[i] + s.dryShare[i] * x[i];
+    }
 }
