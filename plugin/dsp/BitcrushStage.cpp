@@ -124,6 +124,46 @@ void BitcrushStage::processWide (const float* const* input, float* const* output
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
+void BitcrushStage::quantise (const float* __restrict held, float* __restrict output, const float* __restrict levels,
+                              const float* __restrict stepSize, size_t numSamples)
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        output[i] = FastMath::roundHalfAway (held[i] * levels[i]) * stepSize[i];
+}
+
+void BitcrushStage::holdSteadily (const float* input, float* output, size_t numSamples, float& held, int& counter) const
+{
+    // Every sample a take: the input as it is.
+    if (holdSamples <= 1)
+    {
+        std::copy (input, input + numSamples, output);
+        held = input[numSamples - 1];
+        counter = 0;
+        return;
+    }
+
+    for (size_t i = 0;;)
+    {
+        // The samples before the next take keep the held value; a count that has reached
+        // or passed the hold takes a value at once.
+        const auto untilTake = (size_t) std::max (0, holdSamples - 1 - counter);
+        const auto end = std::min (numSamples, i + untilTake);
+        std::fill (output + i, output + end, held);
+        counter += (int) (end - i);
+        i = end;
+
+        if (i == numSamples)
+            return;
+
+        held = input[i];
+        output[i] = held;
+        counter = 0;
+
+        if (++i == numSamples)
+            return;
+    }
+}
+
 // The sample-and-hold for the channels together, then the quantiser over the run.
 template <size_t numLanes>
 void BitcrushStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
@@ -139,26 +179,32 @@ void BitcrushStage::processLanes (const float* const* input, float* const* outpu
         counter[c] = channels[(size_t) firstChannel + c].counter;
     }
 
-    for (size_t i = 0; i < n; ++i)
+    if (settingsVary)
     {
-        for (size_t c = 0; c < (size_t) numLanes; ++c)
+        for (size_t i = 0; i < n; ++i)
         {
-            // Reached or passed: a hold that shrank below the count takes a value at once.
-            const auto count = counter[c] + 1;
-            const auto take = count >= s.holdSamples[i];
-            counter[c] = take ? 0 : count;
-            held[c] = take ? input[c][i] : held[c];
-            output[c][i] = held[c];
+            for (size_t c = 0; c < (size_t) numLanes; ++c)
+            {
+                // Reached or passed: a hold that shrank below the count takes a value at once.
+                const auto count = counter[c] + 1;
+                const auto take = count >= s.holdSamples[i];
+                counter[c] = take ? 0 : count;
+                held[c] = take ? input[c][i] : held[c];
+                heldRun[c][i] = held[c];
+            }
         }
+    }
+    else
+    {
+        // One hold for the whole run: the held value repeats up to each take.
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+            holdSteadily (input[c], heldRun[c].data(), n, held[c], counter[c]);
     }
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
         channels[(size_t) firstChannel + c] = { held[c], counter[c] };
 
-        auto* __restrict out = output[c];
-
-        for (size_t i = 0; i < n; ++i)
-            out[i] = FastMath::roundHalfAway (out[i] * s.levels[i]) * s.stepSize[i];
+        quantise (heldRun[c].data(), output[c], s.levels.data(), s.stepSize.data(), n);
     }
 }

@@ -54,6 +54,8 @@ private:
     };
 
     void applyAmount (float newAmount);
+    void holdSteadily (const float* input, float* output, size_t numSamples, float& held, int& counter) const;
+    static void quantise (const float* held, float* output, const float* levels, const float* stepSize, size_t numSamples);
     void fillSteadySettings (int numSamples);
 
     template <size_t numLanes>
@@ -76,4 +78,5 @@ private:
 
     Settings settings;
     bool settingsVary = false;
+    StageBlock::Run heldRun[2];
 };

@@ -9,26 +9,33 @@
 // Each one's largest error over its range is bounded by the tests (FastMathTests).
 struct FastMath
 {
-    // atan (x) for every float x, within 2.5e-7 of the library's. The argument is brought
-    // into |t| <= tan (pi / 8) by atan (x) = pi / 4 + atan ((x - 1) / (x + 1)) and
-    // atan (x) = pi / 2 - atan (1 / x), with one division either way.
-    static inline float atan (float x) noexcept
+    // atan (n / m) for n >= 0 and m > 0, without working out n / m first: the ratio is
+    // brought into |t| <= tan (pi / 8) by atan (r) = pi / 4 + atan ((r - 1) / (r + 1)) and
+    // atan (r) = pi / 2 - atan (-1 / r), each a ratio of n and m, so there is one division
+    // in all; then the odd polynomial of degree 9. Within 2.5e-7 of the library's.
+    static inline float atanOfRatio (float n, float m) noexcept
     {
-        const auto a = std::abs (x);
-        const auto beyondTanThreeEighthsPi = a > 2.41421356f;
-        const auto beyondTanEighthPi = a > 0.41421356f;
+        const auto beyondTanThreeEighthsPi = n > 2.41421356f * m;
+        const auto beyondTanEighthPi = n > 0.41421356f * m;
 
-        // Both reductions are worked out whatever the argument and chosen by selects.
-        const auto aMinusOne = a - 1.0f;
-        const auto aPlusOne = a + 1.0f;
-        const auto numerator = beyondTanThreeEighthsPi ? -1.0f : (beyondTanEighthPi ? aMinusOne : a);
-        const auto denominator = beyondTanThreeEighthsPi ? a : (beyondTanEighthPi ? aPlusOne : 1.0f);
+        // Every candidate is worked out whatever the ratio and chosen by selects.
+        const auto difference = n - m;
+        const auto sum = n + m;
+        const auto minusM = -m;
+        const auto numerator = beyondTanThreeEighthsPi ? minusM : (beyondTanEighthPi ? difference : n);
+        const auto denominator = beyondTanThreeEighthsPi ? n : (beyondTanEighthPi ? sum : m);
         const auto offset = beyondTanThreeEighthsPi ? 1.57079637f : (beyondTanEighthPi ? 0.785398185f : 0.0f);
 
         const auto t = numerator / denominator;
         const auto z = t * t;
         const auto p = (((0.0805374449538f * z - 0.138776856032f) * z + 0.199777106478f) * z - 0.333329491539f) * z * t + t;
-        return std::copysign (offset + p, x);
+        return offset + p;
+    }
+
+    // atan (x) for every float x, within 2.5e-7 of the library's.
+    static inline float atan (float x) noexcept
+    {
+        return std::copysign (atanOfRatio (std::abs (x), 1.0f), x);
     }
 
     // sin (2 pi phase) for a phase in cycles from 0 up to (not including) 1, within 2e-7 of

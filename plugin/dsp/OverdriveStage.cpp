@@ -1,5 +1,7 @@
 #include "OverdriveStage.h"
 
+#include "LanePack.h"
+
 namespace
 {
 // -2 pi and its multiples, as single-precision values.
@@ -133,6 +135,29 @@ void OverdriveStage::processWide (const float* const* input, float* const* outpu
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
+namespace
+{
+// One state value of each channel of a run, as one pack, and back.
+template <size_t numLanes, typename State>
+typename LanePack<numLanes>::Type loadState (State* const (&channels)[numLanes], float State::*member)
+{
+    float values[2] {};
+    const float* lanes[2] { values, values + 1 };
+
+    for (size_t c = 0; c < numLanes; ++c)
+        values[c] = channels[c]->*member;
+
+    return LanePack<numLanes>::load (lanes, 0);
+}
+
+template <size_t numLanes, typename State>
+void storeState (State* const (&channels)[numLanes], float State::*member, typename LanePack<numLanes>::Type value)
+{
+    for (size_t c = 0; c < numLanes; ++c)
+        channels[c]->*member = LanePack<numLanes>::lane (value, c);
+}
+} // namespace
+
 // Stage by stage over the run: the envelope and the reduced drive (recursive), the shaper
 // on both points of every sample (independent, so it vectorises), the filter chain for the
 // channels together (recursive), then the wet and dry mix (independent).
@@ -148,25 +173,24 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
 
     // Envelope and drive reduction: loud passages lower the drive, at most by half.
     {
-        float envelope[numLanes];
-
-        for (size_t c = 0; c < (size_t) numLanes; ++c)
-            envelope[c] = state[c]->envelope;
+        using Pack = LanePack<numLanes>;
+        const auto attack = Pack::broadcast (attackCoefficient);
+        const auto release = Pack::broadcast (releaseCoefficient);
+        const auto half = Pack::broadcast (0.5f);
+        const auto one = Pack::broadcast (1.0f);
+        auto envelope = loadState (state, &ChannelState::envelope);
 
         for (size_t i = 0; i < n; ++i)
         {
-            for (size_t c = 0; c < (size_t) numLanes; ++c)
-            {
-                const auto x = input[c][i];
-                const auto level = std::abs (x * s.gain[i]);
-                const auto pole = level > envelope[c] ? attackCoefficient : releaseCoefficient;
-                envelope[c] = (envelope[c] - level) * pole + level;
-                driven[c][i] = std::max (0.5f, 1.0f - envelope[c] * 0.3f * s.amount[i]) * x;
-            }
+            const auto x = Pack::load (input, i);
+            const auto level = Pack::abs (x * s.gain[i]);
+            const auto pole = Pack::select (level > envelope, attack, release);
+            envelope = (envelope - level) * pole + level;
+            const auto reduced = one - envelope * 0.3f * s.amount[i];
+            Pack::store (driven, i, Pack::select (half < reduced, reduced, half) * x);
         }
 
-        for (size_t c = 0; c < (size_t) numLanes; ++c)
-            state[c]->envelope = envelope[c];
+        storeState (state, &ChannelState::envelope, envelope);
     }
 
     // The shaper at twice the rate: the midpoint between the last input and this one, then
@@ -207,19 +231,14 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
         const auto highRest = 1.0f - high;
         const auto dcRest = 1.0f - dcBlockerPole;
 
-        float s1[numLanes], s2[numLanes], presenceLow[numLanes], presenceHigh[numLanes];
-        float lowPass1[numLanes], lowPass2[numLanes], dc[numLanes];
-
-        for (size_t c = 0; c < (size_t) numLanes; ++c)
-        {
-            s1[c] = state[c]->oversampleState1;
-            s2[c] = state[c]->oversampleState2;
-            presenceLow[c] = state[c]->presenceLow;
-            presenceHigh[c] = state[c]->presenceHigh;
-            lowPass1[c] = state[c]->lowPass1;
-            lowPass2[c] = state[c]->lowPass2;
-            dc[c] = state[c]->dcState;
-        }
+        using Pack = LanePack<numLanes>;
+        auto s1 = loadState (state, &ChannelState::oversampleState1);
+        auto s2 = loadState (state, &ChannelState::oversampleState2);
+        auto presenceLow = loadState (state, &ChannelState::presenceLow);
+        auto presenceHigh = loadState (state, &ChannelState::presenceHigh);
+        auto lowPass1 = loadState (state, &ChannelState::lowPass1);
+        auto lowPass2 = loadState (state, &ChannelState::lowPass2);
+        auto dc = loadState (state, &ChannelState::dcState);
 
         for (size_t i = 0; i < n; ++i)
         {
@@ -229,36 +248,30 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
             const auto lp = s.lowPass[i];
             const auto lpRest = 1.0f - lp;
 
-            for (size_t c = 0; c < (size_t) numLanes; ++c)
-            {
-                const auto s1AtMidpoint = s1[c] * p + shapedMidpoint[c][i];
-                s1[c] = s1[c] * pp + shapedBoth[c][i];
-                s2[c] = s2[c] * pp + (s1AtMidpoint * qp + s1[c] * q);
-                const auto u = s2[c];
+            const auto s1AtMidpoint = s1 * p + Pack::load (shapedMidpoint, i);
+            s1 = s1 * pp + Pack::load (shapedBoth, i);
+            s2 = s2 * pp + (s1AtMidpoint * qp + s1 * q);
+            const auto u = s2;
 
-                presenceLow[c] = presenceLow[c] * low + u * lowRest;
-                const auto u1 = (u - presenceLow[c]) * lowBoost + u;
-                presenceHigh[c] = presenceHigh[c] * high + u1 * highRest;
-                const auto u2 = (u1 - presenceHigh[c]) * highBoost + u1;
+            presenceLow = presenceLow * low + u * lowRest;
+            const auto u1 = (u - presenceLow) * lowBoost + u;
+            presenceHigh = presenceHigh * high + u1 * highRest;
+            const auto u2 = (u1 - presenceHigh) * highBoost + u1;
 
-                lowPass1[c] = lowPass1[c] * lp + u2 * lpRest;
-                lowPass2[c] = lowPass2[c] * lp + lowPass1[c] * lpRest;
+            lowPass1 = lowPass1 * lp + u2 * lpRest;
+            lowPass2 = lowPass2 * lp + lowPass1 * lpRest;
 
-                filtered[c][i] = lowPass2[c] - dc[c];
-                dc[c] = dc[c] * dcBlockerPole + lowPass2[c] * dcRest;
-            }
+            Pack::store (filtered, i, lowPass2 - dc);
+            dc = dc * dcBlockerPole + lowPass2 * dcRest;
         }
 
-        for (size_t c = 0; c < (size_t) numLanes; ++c)
-        {
-            state[c]->oversampleState1 = s1[c];
-            state[c]->oversampleState2 = s2[c];
-            state[c]->presenceLow = presenceLow[c];
-            state[c]->presenceHigh = presenceHigh[c];
-            state[c]->lowPass1 = lowPass1[c];
-            state[c]->lowPass2 = lowPass2[c];
-            state[c]->dcState = dc[c];
-        }
+        storeState (state, &ChannelState::oversampleState1, s1);
+        storeState (state, &ChannelState::oversampleState2, s2);
+        storeState (state, &ChannelState::presenceLow, presenceLow);
+        storeState (state, &ChannelState::presenceHigh, presenceHigh);
+        storeState (state, &ChannelState::lowPass1, lowPass1);
+        storeState (state, &ChannelState::lowPass2, lowPass2);
+        storeState (state, &ChannelState::dcState, dc);
     }
 
     // Wet and dry: at amount 0 exactly the input.

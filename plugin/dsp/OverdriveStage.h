@@ -111,12 +111,20 @@ private:
     float previousDriven[2] {};
 };
 
-// Four steps towards a soft knee, then atan to bound it; the polynomial atan keeps the curve
-// odd, so shape (-v) is exactly -shape (v).
+// Four steps towards a soft knee, then atan to bound it. With e = |v| / 2 + 1 the steps
+// give w = p / e^2 after the second and w = p / q after the third, where p = v (e + 0.3 |v|)
+// and q = 0.3 |p| + e^2, and the argument of atan is 1.5 |p| (q + 0.15 |p|) / q^2 in size:
+// all of it without a division, so that atan's own takes the only one. Arguments beyond
+// 1e6 in size, where the curve is flat to within a float, are taken as 1e6, so that the
+// products stay finite; infinity and NaN give NaN, as the steps themselves do.
 inline float OverdriveStage::shape (float v)
 {
-    auto w = v / (std::abs (v) * 0.5f + 1.0f);
-    w = std::abs (w) * w * 0.3f + w;
-    w = w / (std::abs (w) * 0.3f + 1.0f);
-    return FastMath::atan ((std::abs (w) * w * 0.15f + w) * 1.5f) * twoOverPi;
+    const auto size = std::abs (v);
+    const auto a = size > 1.0e6f ? 1.0e6f : size;
+    const auto e = a * 0.5f + 1.0f;
+    const auto p = a * (e + 0.3f * a);
+    const auto q = 0.3f * p + e * e;
+    const auto n = 1.5f * p * (q + 0.15f * p);
+    const auto curve = FastMath::atanOfRatio (n, q * q) * twoOverPi;
+    return size <= 3.40282347e38f ? std::copysign (curve, v) : v - v;
 }

@@ -85,6 +85,23 @@ template <size_t numLanes>
 void RingModStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
 {
     const auto n = (size_t) numSamples;
+
+    // Channels prepared and reset together share their carrier: one phase and one sine.
+    if (numLanes == 2 && phase[(size_t) firstChannel] == phase[(size_t) firstChannel + 1])
+    {
+        processLanes<1> (input, output, firstChannel, numSamples);
+        phase[(size_t) firstChannel + 1] = phase[(size_t) firstChannel];
+
+        const auto* __restrict x = input[1];
+        const auto* __restrict carrier = carrierOfFirst.data();
+        auto* __restrict out = output[1];
+
+        for (size_t i = 0; i < n; ++i)
+            out[i] = carrier[i] * x[i];
+
+        return;
+    }
+
     double current[numLanes];
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
@@ -108,7 +125,13 @@ void RingModStage::processLanes (const float* const* input, float* const* output
         const auto* __restrict at = phases[c].data();
         auto* __restrict out = output[c];
 
+        auto* __restrict carrier = carrierOfFirst.data();
+
         for (size_t i = 0; i < n; ++i)
-            out[i] = FastMath::sinOfCycles (at[i]) * x[i];
+        {
+            const auto sine = FastMath::sinOfCycles (at[i]);
+            carrier[i] = sine;
+            out[i] = sine * x[i];
+        }
     }
 }

@@ -50,4 +50,5 @@ private:
     std::array<double, StageBlock::maxLength> increments;
     bool settingsVary = false;
     std::array<double, StageBlock::maxLength> phases[2];
+    StageBlock::Run carrierOfFirst;
 };
