@@ -42,17 +42,21 @@ void engineRamp (benchmark::State& state)   { runEngine (state, true); }
 
 // The engine and the tests' literal model of its formulas on the same blocks, one after
 // the other in every iteration, so that both see the same machine load; reports each one's
-// nanoseconds per channel-sample and the ratio engine / model.
+// nanoseconds per channel-sample and the ratio engine / model. The engine runs its loops on
+// the x86-64 baseline (path 0), AVX2 (path 1) or AVX-512 (path 2), or the widest below that
+// the processor has.
 void engineAgainstReference (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
     const auto moving = state.range (1) != 0;
+    const auto path = StageBlock::available ((StageBlock::VectorPath) state.range (2));
     const auto signal = BenchmarkSignal::makeDrums();
     juce::AudioBuffer<float> engineBlock (BenchmarkSignal::numChannels, blockSize);
     juce::AudioBuffer<float> referenceBlock (BenchmarkSignal::numChannels, blockSize);
     const juce::ScopedNoDenormals noDenormals;
 
     DistortionEngine engine;
+    engine.setVectorPath (path);
     engine.setDrive (0.6f);
     engine.prepare (BenchmarkSignal::sampleRate, BenchmarkSignal::numChannels);
     EngineReference::Engine reference;
@@ -116,10 +120,7 @@ BENCHMARK (engineRamp)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (engineAgainstReference)
-    ->ArgNames ({ "block", "moving" })
-    ->Args ({ 64, 0 })
-    ->Args ({ 512, 0 })
-    ->Args ({ 64, 1 })
-    ->Args ({ 512, 1 })
+    ->ArgNames ({ "block", "moving", "path" })
+    ->ArgsProduct ({ { 64, 512 }, { 0, 1 }, { 2, 1, 0 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);

@@ -97,8 +97,11 @@ void BitcrushStage::process (const float* const* input, float* const* output, in
         fillSteadySettings (numSamples);
 
    #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::wide)
-        return processWide (input, output, firstChannel, numChannels, numSamples);
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
    #else
     (void) path;
    #endif
@@ -115,7 +118,16 @@ void BitcrushStage::processBaseline (const float* const* input, float* const* ou
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
-void BitcrushStage::processWide (const float* const* input, float* const* output, int firstChannel,
+void BitcrushStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                 int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void BitcrushStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
                                  int numChannels, int numSamples)
 {
     if (numChannels == 2)

@@ -62,8 +62,10 @@ private:
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
     void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-    ZELK_WIDE_VECTOR_FUNCTION void processWide (const float* const* input, float* const* output, int firstChannel,
-                                                int numChannels, int numSamples);
+    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                         int numChannels, int numSamples);
+    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                             int numChannels, int numSamples);
 
     double sampleRate = 44100.0;
     float amount = 0.0f;

@@ -29,13 +29,11 @@ public:
     void updateStages (float knobValue);
     static float stageWeight (float x, float centre, float width);
 
-    // The stages' loops use AVX2 where the processor has it; this chooses the baseline path
-    // instead, or back (the baseline one runs everywhere, so it must stay tested on
-    // machines with AVX2 too). A processor without AVX2 stays on the baseline path.
-    void setVectorPath (StageBlock::VectorPath newPath) noexcept
-    {
-        vectorPath = newPath == StageBlock::VectorPath::wide ? StageBlock::fastestPath() : newPath;
-    }
+    // The stages' loops use the widest vectors the processor has; this chooses a narrower
+    // path instead, or back (the baseline one runs everywhere, so it must stay tested on
+    // machines with wider vectors too). A path the processor lacks falls back to the widest
+    // one it has.
+    void setVectorPath (StageBlock::VectorPath newPath) noexcept { vectorPath = StageBlock::available (newPath); }
 
     StageBlock::VectorPath getVectorPath() const noexcept       { return vectorPath; }
 

@@ -81,8 +81,11 @@ void DistortionStage::process (const float* const* input, float* const* output, 
         fillSteadySettings (numSamples);
 
    #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::wide)
-        return processWide (input, output, firstChannel, numChannels, numSamples);
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
    #else
     (void) path;
    #endif
@@ -99,7 +102,16 @@ void DistortionStage::processBaseline (const float* const* input, float* const* 
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
-void DistortionStage::processWide (const float* const* input, float* const* output, int firstChannel,
+void DistortionStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                   int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void DistortionStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
                                    int numChannels, int numSamples)
 {
     if (numChannels == 2)

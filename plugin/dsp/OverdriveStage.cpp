@@ -108,8 +108,11 @@ void OverdriveStage::process (const float* const* input, float* const* output, i
         fillSteadySettings (numSamples);
 
    #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::wide)
-        return processWide (input, output, firstChannel, numChannels, numSamples);
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
    #else
     (void) path;
    #endif
@@ -126,7 +129,16 @@ void OverdriveStage::processBaseline (const float* const* input, float* const* o
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
-void OverdriveStage::processWide (const float* const* input, float* const* output, int firstChannel,
+void OverdriveStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                  int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void OverdriveStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
                                   int numChannels, int numSamples)
 {
     if (numChannels == 2)

@@ -52,8 +52,11 @@ void RingModStage::process (const float* const* input, float* const* output, int
         fillSteadySettings (numSamples);
 
    #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::wide)
-        return processWide (input, output, firstChannel, numChannels, numSamples);
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
    #else
     (void) path;
    #endif
@@ -70,7 +73,16 @@ void RingModStage::processBaseline (const float* const* input, float* const* out
         processLanes<1> (input, output, firstChannel, numSamples);
 }
 
-void RingModStage::processWide (const float* const* input, float* const* output, int firstChannel,
+void RingModStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void RingModStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
                                 int numChannels, int numSamples)
 {
     if (numChannels == 2)

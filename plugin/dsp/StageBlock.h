@@ -13,23 +13,31 @@ struct StageBlock
     using Run = std::array<float, maxLength>;
 
     // Which instructions a stage's loops run with: the x86-64 baseline (SSE2) that every
-    // build may assume, or AVX2 where the processor has it.
+    // build may assume, AVX2, or AVX-512 (foundation, VL, BW and DQ), each where the
+    // processor has it; in that order, each path wider than the one before.
     enum class VectorPath
     {
         baseline,
-        wide
+        avx2,
+        avx512
     };
 
     // The widest path this processor runs, found once.
     static VectorPath fastestPath() noexcept;
+
+    // The given path, or the widest this processor runs where it lacks that one.
+    static VectorPath available (VectorPath wanted) noexcept;
 };
 
-// Marks the AVX2 copy of a stage's block loop; flatten puts everything it calls into it, so
-// that all of it is compiled for AVX2. Elsewhere there is only the baseline copy.
+// Mark the wider copies of a stage's block loop; flatten puts everything they call into
+// them, so that all of it is compiled for those instructions. Elsewhere there is only the
+// baseline copy.
 #if defined(__GNUC__) && defined(__x86_64__)
  #define ZELK_WIDE_VECTORS 1
- #define ZELK_WIDE_VECTOR_FUNCTION __attribute__ ((target ("avx2"), flatten))
+ #define ZELK_AVX2_FUNCTION __attribute__ ((target ("avx2"), flatten))
+ #define ZELK_AVX512_FUNCTION __attribute__ ((target ("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), flatten))
 #else
  #define ZELK_WIDE_VECTORS 0
- #define ZELK_WIDE_VECTOR_FUNCTION
+ #define ZELK_AVX2_FUNCTION
+ #define ZELK_AVX512_FUNCTION
 #endif

@@ -10,11 +10,14 @@
 namespace
 {
 constexpr double sampleRates[] { 22050.0, 44100.0, 48000.0, 96000.0 };
-constexpr StageBlock::VectorPath vectorPaths[] { StageBlock::VectorPath::baseline, StageBlock::VectorPath::wide };
+// Each path this processor has; one it lacks runs as the widest it has.
+constexpr StageBlock::VectorPath vectorPaths[] { StageBlock::VectorPath::baseline, StageBlock::VectorPath::avx2,
+                                                 StageBlock::VectorPath::avx512 };
 
 const char* pathName (StageBlock::VectorPath path)
 {
-    return path == StageBlock::VectorPath::wide ? "wide vectors" : "baseline vectors";
+    const char* const names[] { "baseline vectors", "AVX2", "AVX-512" };
+    return names[(int) StageBlock::available (path)];
 }
 
 // Within the tolerance, channel by channel; stops at the first sample beyond it.
@@ -318,14 +321,14 @@ TEST (EngineReference, EngineFollowsTheFormulasAtSteadyKnobs)
     }
 }
 
-// The AVX2 and the baseline loops do the same operations in the same order, so they agree
-// to the bit; this also keeps the baseline path, which this machine may not choose, tested.
-TEST (EngineReference, BaselineAndWideVectorPathsSoundTheSame)
+// The loops of every path do the same operations in the same order, so they agree to the
+// bit; this also keeps the narrower paths, which this machine may not choose, tested.
+TEST (EngineReference, EveryVectorPathSoundsTheSame)
 {
     const auto input = TestSignals::makeDrums (3, 20000, 48000.0);
-    juce::AudioBuffer<float> outputs[2];
+    juce::AudioBuffer<float> outputs[std::size (vectorPaths)];
 
-    for (size_t i = 0; i < 2; ++i)
+    for (size_t i = 0; i < std::size (vectorPaths); ++i)
     {
         const juce::ScopedNoDenormals noDenormals;
         DistortionEngine engine;
@@ -342,10 +345,11 @@ TEST (EngineReference, BaselineAndWideVectorPathsSoundTheSame)
         }
     }
 
-    for (int channel = 0; channel < 3; ++channel)
-        EXPECT_EQ (TestSignals::firstDifference (outputs[0].getReadPointer (channel), outputs[1].getReadPointer (channel),
-                                                 input.getNumSamples()),
-                   "")
-            << "channel " << channel;
+    for (size_t i = 1; i < std::size (vectorPaths); ++i)
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ (TestSignals::firstDifference (outputs[i].getReadPointer (channel), outputs[0].getReadPointer (channel),
+                                                     input.getNumSamples()),
+                       "")
+                << pathName (vectorPaths[i]) << ", channel " << channel;
 }
 } // namespace
