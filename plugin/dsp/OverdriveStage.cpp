@@ -123,28 +123,19 @@ void OverdriveStage::process (const float* const* input, float* const* output, i
 void OverdriveStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
                                       int numChannels, int numSamples)
 {
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
+    processChannels (input, output, firstChannel, numChannels, numSamples);
 }
 
 void OverdriveStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
                                   int numChannels, int numSamples)
 {
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
+    processChannels (input, output, firstChannel, numChannels, numSamples);
 }
 
 void OverdriveStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
                                   int numChannels, int numSamples)
 {
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
+    processChannels (input, output, firstChannel, numChannels, numSamples);
 }
 
 namespace
@@ -169,6 +160,19 @@ void storeState (State* const (&channels)[numLanes], float State::*member, typen
         channels[c]->*member = LanePack<numLanes>::lane (value, c);
 }
 } // namespace
+
+void OverdriveStage::processChannels (const float* const* input, float* const* output, int firstChannel,
+                                      int numChannels, int numSamples)
+{
+   #if defined(__GNUC__)
+    if (numChannels == 2)
+        return processLanes<2> (input, output, firstChannel, numSamples);
+   #endif
+
+    // Without vector types for two lanes, one channel at a time.
+    for (int c = 0; c < numChannels; ++c)
+        processLanes<1> (input + c, output + c, firstChannel + c, numSamples);
+}
 
 // Stage by stage over the run: the envelope and the reduced drive (recursive), the shaper
 // on both points of every sample (independent, so it vectorises), the filter chain for the

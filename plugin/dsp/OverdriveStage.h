@@ -77,6 +77,7 @@ private:
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
+    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
     void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
     ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
@@ -110,7 +111,6 @@ private:
     // Per channel of a run: the driven input (after the previous one), the two shaped
     // values of each sample (scaled for the first filter) and the filtered signal.
     StageBlock::Run driven[2], shapedMidpoint[2], shapedBoth[2], filtered[2];
-    float previousDriven[2] {};
 };
 
 // Four steps towards a soft knee, then atan to bound it. With e = |v| / 2 + 1 the steps
