@@ -87,15 +87,14 @@ struct FastMath
     }
 
     // std::round in single precision (halves away from zero), with the same result for
-    // every input, infinities and NaN included.
+    // every input, infinities and NaN included: the whole part, plus one where the rest is
+    // a half or more (every float from 2^23 on is whole already, with no rest).
     static inline float roundHalfAway (float v) noexcept
     {
         const auto a = std::abs (v);
-        // From 2^23 on every float is whole already (and too large for the conversion).
-        const auto small = a < 8388608.0f;
-        const auto whole = (float) (int) (small ? a : 0.0f);
-        const auto fraction = a - whole;
-        const auto rounded = whole + (fraction >= 0.5f ? 1.0f : 0.0f);
-        return std::copysign (small ? rounded : a, v);
+        const auto whole = std::trunc (a);
+        const auto rest = a - whole;
+        const auto rounded = whole + (rest >= 0.5f ? 1.0f : 0.0f);
+        return std::copysign (rounded, v);
     }
 };
