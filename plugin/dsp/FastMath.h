@@ -87,14 +87,17 @@ struct FastMath
     }
 
     // std::round in single precision (halves away from zero), with the same result for
-    // every input, infinities and NaN included: the whole part, plus one where the rest is
-    // a half or more (every float from 2^23 on is whole already, with no rest).
+    // every input, infinities and NaN included: the whole part (adding and taking off 2^23
+    // rounds to a whole number, one too many when it rounded up), plus one where the rest
+    // is a half or more. Every float from 2^23 on is whole already.
     static inline float roundHalfAway (float v) noexcept
     {
         const auto a = std::abs (v);
-        const auto whole = std::trunc (a);
+        const auto nearest = (a + 8388608.0f) - 8388608.0f;
+        const auto roundedDown = nearest - 1.0f;
+        const auto whole = nearest > a ? roundedDown : nearest;
         const auto rest = a - whole;
         const auto rounded = whole + (rest >= 0.5f ? 1.0f : 0.0f);
-        return std::copysign (rounded, v);
+        return std::copysign (a < 8388608.0f ? rounded : a, v);
     }
 };
