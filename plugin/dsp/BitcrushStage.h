@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "StageBlock.h"
+
 // The third stage: sample-and-hold rate reduction with quantisation. The hold time in
 // seconds is the same at every sample rate.
 class BitcrushStage
@@ -18,9 +20,20 @@ public:
     bool hasFiniteState (int channel) const;
     void resetChannel (int channel);
 
+    // One amount for every sample from the next run on.
     void setAmount (float newAmount);
 
-    inline float process (float x, int channel);
+    // One amount per sample of the next run (at most StageBlock::maxLength); the last one
+    // is the stage's amount afterwards.
+    void setAmounts (const float* newAmounts, int numSamples);
+
+    // Runs numSamples (at most StageBlock::maxLength) of one or two channels, the first of
+    // them firstChannel, from input into output (separate arrays).
+    void process (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples,
+                  StageBlock::VectorPath path);
+
+    // One sample of one channel.
+    float process (float x, int channel);
 
     float getAmount() const noexcept    { return amount; }
     int getHoldSamples() const noexcept { return holdSamples; }
@@ -34,6 +47,26 @@ private:
         int counter = 0;
     };
 
+    struct Settings
+    {
+        std::array<int, StageBlock::maxLength> holdSamples;
+        StageBlock::Run levels, stepSize;
+    };
+
+    void applyAmount (float newAmount);
+    void holdSteadily (const float* input, float* output, size_t numSamples, float& held, int& counter) const;
+    static void quantise (const float* held, float* output, const float* levels, const float* stepSize, size_t numSamples);
+    void fillSteadySettings (int numSamples);
+
+    template <size_t numLanes>
+    void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
+
+    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
+    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                         int numChannels, int numSamples);
+    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                             int numChannels, int numSamples);
+
     double sampleRate = 44100.0;
     float amount = 0.0f;
     int holdSamples = 1;
@@ -44,19 +77,8 @@ private:
     // The rate relative to 44100 Hz in single precision, worked out once per prepare; valid
     // because the sample rate changes only through prepare.
     float rateRatio = 1.0f;
+
+    Settings settings;
+    bool settingsVary = false;
+    StageBlock::Run heldRun[2];
 };
-
-// Defined here so that the engine's per-sample loop can inline it.
-inline float BitcrushStage::process (float x, int channel)
-{
-    auto& state = channels[(size_t) channel];
-
-    // Reached or passed: a hold that shrank below the count takes a value at once.
-    if (++state.counter >= holdSamples)
-    {
-        state.counter = 0;
-        state.held = x;
-    }
-
-    return std::round (state.held * levels) / levels;
-}

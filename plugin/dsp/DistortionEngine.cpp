@@ -1,5 +1,7 @@
 #include "DistortionEngine.h"
 
+#include "FastMath.h"
+
 namespace
 {
 constexpr std::array<float, 4> stageCentres { 0.125f, 0.375f, 0.625f, 0.875f };
@@ -67,40 +69,133 @@ void DistortionEngine::updateStages (float knobValue)
     ringMod.setAmount (std::max (0.0f, 4.0f * (m - 0.75f)));
 }
 
+// The knob for each sample of the run: the settings follow every sample of a ramp, the
+// landing sample keeps the last ones and the exact target takes effect with the next
+// block. A steady run gets the settings once, exactly; a moving one per sample.
+void DistortionEngine::prepareRun (bool blockStart, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+    auto varies = false;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto m = drive.getNextValue();
+
+        if ((blockStart && i == 0) || drive.isSmoothing())
+        {
+            varies = varies || (i > 0 && m != settingsKnob);
+            settingsKnob = m;
+        }
+
+        knobs[i] = settingsKnob;
+    }
+
+    updateStages (settingsKnob);
+
+    if (varies)
+    {
+        updateStagesPerSample (numSamples);
+        return;
+    }
+
+    for (size_t stage = 0; stage < weights.size(); ++stage)
+        std::fill_n (sampleWeights[stage].begin(), n, weights[stage]);
+
+    std::fill_n (sampleWeightSums.begin(), n, weightSum);
+}
+
+// The settings of updateStages for every sample of a moving run, over arrays, with the
+// polynomial cosine for the weights.
+void DistortionEngine::updateStagesPerSample (int numSamples)
+{
+    const auto n = (size_t) numSamples;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto m = knobs[i];
+        auto sum = 0.0f;
+
+        for (size_t stage = 0; stage < stageCentres.size(); ++stage)
+        {
+            const auto d = std::abs (m - stageCentres[stage]);
+            const auto weight = d > stageWidth ? 0.0f : FastMath::cosOfQuarterTurn (d / stageWidth * halfPi);
+            sampleWeights[stage][i] = weight;
+            sum += weight;
+        }
+
+        sampleWeightSums[i] = sum;
+        overdriveAmounts[i] = std::min (1.0f, 2.0f * m);
+        distortionAmounts[i] = juce::jlimit (0.0f, 1.0f, 2.0f * (m - 0.25f));
+        bitcrushAmounts[i] = std::max (0.0f, 2.0f * (m - 0.5f));
+        ringModAmounts[i] = std::max (0.0f, 4.0f * (m - 0.75f));
+    }
+
+    overdrive.setAmounts (overdriveAmounts.data(), numSamples);
+    distortion.setAmounts (distortionAmounts.data(), numSamples);
+    bitcrush.setAmounts (bitcrushAmounts.data(), numSamples);
+    ringMod.setAmounts (ringModAmounts.data(), numSamples);
+}
+
 void DistortionEngine::process (juce::AudioBuffer<float>& buffer)
 {
     const auto numChannelsToProcess = std::min (buffer.getNumChannels(), numChannels);
     const auto numSamples = buffer.getNumSamples();
     auto* const* samples = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += StageBlock::maxLength)
     {
-        const auto m = drive.getNextValue();
+        const auto length = std::min (StageBlock::maxLength, numSamples - start);
+        prepareRun (start == 0, length);
 
-        // The settings follow every sample of a ramp; the landing sample keeps the last
-        // ones and the exact target takes effect with the next block.
-        if (i == 0 || drive.isSmoothing())
-            updateStages (m);
-
-        for (int ch = 0; ch < numChannelsToProcess; ++ch)
+        for (int first = 0; first < numChannelsToProcess; first += 2)
         {
-            const auto x = samples[ch][i];
+            const auto count = std::min (2, numChannelsToProcess - first);
+            float* channels[2] {};
 
-            const auto a = overdrive.process (x, ch);
-            const auto b = distortion.process (x, ch);
-            const auto c = bitcrush.process (x, ch);
-            const auto d = ringMod.process (x, ch);
+            for (int c = 0; c < count; ++c)
+                channels[c] = samples[first + c] + start;
 
-            auto y = weights[0] * a + weights[1] * b + weights[2] * c + weights[3] * d;
+            float* outputs[4][2];
 
-            if (weightSum > 0.0f)
-                y = y / weightSum;
+            for (size_t stage = 0; stage < 4; ++stage)
+                for (size_t c = 0; c < 2; ++c)
+                    outputs[stage][c] = stageOutputs[stage][c].data();
 
-            samples[ch][i] = y;
+            overdrive.process (channels, outputs[0], first, count, length, vectorPath);
+            distortion.process (channels, outputs[1], first, count, length, vectorPath);
+            bitcrush.process (channels, outputs[2], first, count, length, vectorPath);
+            ringMod.process (channels, outputs[3], first, count, length, vectorPath);
+
+            mix (channels, count, length);
         }
     }
 
     recoverFromNonFiniteState (numChannelsToProcess);
+}
+
+void DistortionEngine::mix (float* const* channels, int numChannelsInGroup, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+    const auto* __restrict w0 = sampleWeights[0].data();
+    const auto* __restrict w1 = sampleWeights[1].data();
+    const auto* __restrict w2 = sampleWeights[2].data();
+    const auto* __restrict w3 = sampleWeights[3].data();
+    const auto* __restrict sums = sampleWeightSums.data();
+
+    for (size_t c = 0; c < (size_t) numChannelsInGroup; ++c)
+    {
+        const auto* __restrict a = stageOutputs[0][c].data();
+        const auto* __restrict b = stageOutputs[1][c].data();
+        const auto* __restrict d = stageOutputs[2][c].data();
+        const auto* __restrict e = stageOutputs[3][c].data();
+        auto* __restrict out = channels[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto y = w0[i] * a[i] + w1[i] * b[i] + w2[i] * d[i] + w3[i] * e[i];
+            out[i] = sums[i] > 0.0f ? y / sums[i] : y;
+        }
+    }
 }
 
 void DistortionEngine::recoverFromNonFiniteState (int numChannelsProcessed)

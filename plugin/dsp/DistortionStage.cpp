@@ -30,10 +30,137 @@ void DistortionStage::resetChannel (int channel)
     lowPass[(size_t) channel] = 0.0f;
 }
 
-void DistortionStage::setAmount (float newAmount)
+void DistortionStage::applyAmount (float newAmount)
 {
     amount = newAmount;
     gain = amount * 31.0f + 1.0f;
     threshold = 0.8f - amount * 0.6f;
     outputScale = 1.0f / (amount * 2.0f + 1.0f);
+}
+
+void DistortionStage::setAmount (float newAmount)
+{
+    applyAmount (newAmount);
+    settingsVary = false;
+}
+
+void DistortionStage::setAmounts (const float* newAmounts, int numSamples)
+{
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+    {
+        const auto b = newAmounts[i];
+        settings.gain[i] = b * 31.0f + 1.0f;
+        settings.threshold[i] = 0.8f - b * 0.6f;
+        settings.outputScale[i] = 1.0f / (b * 2.0f + 1.0f);
+    }
+
+    applyAmount (newAmounts[numSamples - 1]);
+    settingsVary = true;
+}
+
+void DistortionStage::fillSteadySettings (int numSamples)
+{
+    std::fill_n (settings.gain.begin(), numSamples, gain);
+    std::fill_n (settings.threshold.begin(), numSamples, threshold);
+    std::fill_n (settings.outputScale.begin(), numSamples, outputScale);
+}
+
+float DistortionStage::process (float x, int channel)
+{
+    const float* input[] { &x };
+    float y = 0.0f;
+    float* output[] { &y };
+    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
+    return y;
+}
+
+void DistortionStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
+                               int numSamples, StageBlock::VectorPath path)
+{
+    if (! settingsVary)
+        fillSteadySettings (numSamples);
+
+   #if ZELK_WIDE_VECTORS
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
+   #else
+    (void) path;
+   #endif
+
+    processBaseline (input, output, firstChannel, numChannels, numSamples);
+}
+
+void DistortionStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
+                                       int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void DistortionStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                   int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void DistortionStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                   int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+// The clipper over the run, then the low-pass for the channels together (written as
+// state = (1 - c) state + c v, one multiply and one add from a sample to the next), then
+// the output scale.
+template <size_t numLanes>
+void DistortionStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+    const auto& s = settings;
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict x = input[c];
+        auto* __restrict v = clipped[c].data();
+
+        for (size_t i = 0; i < n; ++i)
+            v[i] = clip (x[i] * s.gain[i], s.threshold[i]);
+    }
+
+    const auto share = lowPassCoefficient;
+    const auto keep = 1.0f - share;
+    float state[numLanes];
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+        state[c] = lowPass[(size_t) firstChannel + c];
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+        {
+            state[c] = state[c] * keep + clipped[c][i] * share;
+            output[c][i] = state[c];
+        }
+    }
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        lowPass[(size_t) firstChannel + c] = state[c];
+
+        auto* __restrict out = output[c];
+
+        for (size_t i = 0; i < n; ++i)
+            out[i] = s.outputScale[i] * out[i];
+    }
 }

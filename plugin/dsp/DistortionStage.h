@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "StageBlock.h"
+
 // The second stage: an asymmetric hard-knee clipper behind a rising input gain, followed
 // by a fixed 2500 Hz low-pass. The negative knee lies at 0.9 times the positive one.
 class DistortionStage
@@ -16,10 +18,23 @@ public:
     // A non-finite input poisons the recursive state; these find and clear it per channel.
     bool hasFiniteState (int channel) const;
     void resetChannel (int channel);
+
+    // One amount for every sample from the next run on.
     void setAmount (float newAmount);
 
-    inline float clip (float v) const;
-    inline float process (float x, int channel);
+    // One amount per sample of the next run (at most StageBlock::maxLength); the last one
+    // is the stage's amount afterwards.
+    void setAmounts (const float* newAmounts, int numSamples);
+
+    // Runs numSamples (at most StageBlock::maxLength) of one or two channels, the first of
+    // them firstChannel, from input into output (separate arrays).
+    void process (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples,
+                  StageBlock::VectorPath path);
+
+    // One sample of one channel.
+    float process (float x, int channel);
+
+    inline float clip (float v) const { return clip (v, threshold); }
 
     float getAmount() const noexcept                { return amount; }
     float getThreshold() const noexcept             { return threshold; }
@@ -27,6 +42,25 @@ public:
     float getLowPassCoefficient() const noexcept    { return lowPassCoefficient; }
 
 private:
+    struct Settings
+    {
+        StageBlock::Run gain, threshold, outputScale;
+    };
+
+    static inline float clip (float v, float upperKnee);
+
+    void applyAmount (float newAmount);
+    void fillSteadySettings (int numSamples);
+
+    template <size_t numLanes>
+    void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
+
+    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
+    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                         int numChannels, int numSamples);
+    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                             int numChannels, int numSamples);
+
     float amount = 0.0f;
     float threshold = 0.8f;
     float gain = 1.0f;
@@ -34,33 +68,23 @@ private:
     float lowPassCoefficient = 0.3f;
 
     // 1 / (2 amount + 1), worked out when the amount changes; valid because the amount
-    // changes only through setAmount.
+    // changes only through setAmount and setAmounts.
     float outputScale = 1.0f;
+
+    Settings settings;
+    bool settingsVary = false;
+    StageBlock::Run clipped[2];
 
     static constexpr float slopeBeyondKnee = 0.1f;
     static constexpr float lowerKneeRatio = 0.9f;
 };
 
-// Defined here so that the engine's per-sample loop can inline them.
-inline float DistortionStage::clip (float v) const
+// Straight-line selects, so that a loop of them vectorises.
+inline float DistortionStage::clip (float v, float upperKnee)
 {
-    const auto t = threshold;
-
-    if (v > t)
-        return t + (v - t) * slopeBeyondKnee;
-
+    const auto t = upperKnee;
     const auto k = -t * lowerKneeRatio;
-
-    if (v < k)
-        return k + (v - k) * slopeBeyondKnee;
-
-    return v;
-}
-
-inline float DistortionStage::process (float x, int channel)
-{
-    const auto v = clip (x * gain);
-    auto& y = lowPass[(size_t) channel];
-    y = (v - y) * lowPassCoefficient + y;
-    return outputScale * y;
+    const auto above = t + (v - t) * slopeBeyondKnee;
+    const auto below = k + (v - k) * slopeBeyondKnee;
+    return v > t ? above : (v < k ? below : v);
 }

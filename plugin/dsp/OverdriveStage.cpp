@@ -1,5 +1,7 @@
 #include "OverdriveStage.h"
 
+#include "LanePack.h"
+
 namespace
 {
 // -2 pi and its multiples, as single-precision values.
@@ -41,7 +43,7 @@ void OverdriveStage::resetChannel (int channel)
     channels[(size_t) channel] = {};
 }
 
-void OverdriveStage::setAmount (float newAmount)
+void OverdriveStage::applyAmount (float newAmount)
 {
     amount = newAmount;
     gain = amount * 8.0f + 1.0f;
@@ -51,4 +53,251 @@ void OverdriveStage::setAmount (float newAmount)
     wetShare = std::min (1.0f, amount * 10.0f);
     dryShare = 1.0f - wetShare;
     wetScale = 1.0f / (amount * 0.5f + 1.0f);
+}
+
+void OverdriveStage::setAmount (float newAmount)
+{
+    applyAmount (newAmount);
+    settingsVary = false;
+}
+
+void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
+{
+    const auto rate = (float) sampleRate;
+    auto& s = settings;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = newAmounts[i];
+        s.amount[(size_t) i] = a;
+        s.gain[(size_t) i] = a * 8.0f + 1.0f;
+        s.lowPass[(size_t) i] = FastMath::expOfNegative ((12000.0f - a * a * 9000.0f) * minusTwoPi / rate);
+        s.wetShare[(size_t) i] = std::min (1.0f, a * 10.0f);
+        s.dryShare[(size_t) i] = 1.0f - s.wetShare[(size_t) i];
+        s.wetScale[(size_t) i] = 1.0f / (a * 0.5f + 1.0f);
+    }
+
+    applyAmount (newAmounts[numSamples - 1]);
+    settingsVary = true;
+}
+
+void OverdriveStage::fillSteadySettings (int numSamples)
+{
+    auto& s = settings;
+    std::fill_n (s.amount.begin(), numSamples, amount);
+    std::fill_n (s.gain.begin(), numSamples, gain);
+    std::fill_n (s.lowPass.begin(), numSamples, lowPassCoefficient);
+    std::fill_n (s.wetScale.begin(), numSamples, wetScale);
+    std::fill_n (s.wetShare.begin(), numSamples, wetShare);
+    std::fill_n (s.dryShare.begin(), numSamples, dryShare);
+}
+
+float OverdriveStage::process (float x, int channel)
+{
+    const float* input[] { &x };
+    float y = 0.0f;
+    float* output[] { &y };
+    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
+    return y;
+}
+
+void OverdriveStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
+                              int numSamples, StageBlock::VectorPath path)
+{
+    if (! settingsVary)
+        fillSteadySettings (numSamples);
+
+   #if ZELK_WIDE_VECTORS
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
+   #else
+    (void) path;
+   #endif
+
+    processBaseline (input, output, firstChannel, numChannels, numSamples);
+}
+
+void OverdriveStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
+                                      int numChannels, int numSamples)
+{
+    processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
+void OverdriveStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                  int numChannels, int numSamples)
+{
+    processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
+void OverdriveStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                  int numChannels, int numSamples)
+{
+    processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
+namespace
+{
+// One state value of each channel of a run, as one pack, and back.
+template <size_t numLanes, typename State>
+typename LanePack<numLanes>::Type loadState (State* const (&channels)[numLanes], float State::*member)
+{
+    float values[2] {};
+    const float* lanes[2] { values, values + 1 };
+
+    for (size_t c = 0; c < numLanes; ++c)
+        values[c] = channels[c]->*member;
+
+    return LanePack<numLanes>::load (lanes, 0);
+}
+
+template <size_t numLanes, typename State>
+void storeState (State* const (&channels)[numLanes], float State::*member, typename LanePack<numLanes>::Type value)
+{
+    for (size_t c = 0; c < numLanes; ++c)
+        channels[c]->*member = LanePack<numLanes>::lane (value, c);
+}
+} // namespace
+
+void OverdriveStage::processChannels (const float* const* input, float* const* output, int firstChannel,
+                                      int numChannels, int numSamples)
+{
+   #if defined(__GNUC__)
+    if (numChannels == 2)
+        return processLanes<2> (input, output, firstChannel, numSamples);
+   #endif
+
+    // Without vector types for two lanes, one channel at a time.
+    for (int c = 0; c < numChannels; ++c)
+        processLanes<1> (input + c, output + c, firstChannel + c, numSamples);
+}
+
+// Stage by stage over the run: the envelope and the reduced drive (recursive), the shaper
+// on both points of every sample (independent, so it vectorises), the filter chain for the
+// channels together (recursive), then the wet and dry mix (independent).
+template <size_t numLanes>
+void OverdriveStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+    const auto& s = settings;
+    ChannelState* state[numLanes];
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+        state[c] = &channels[(size_t) firstChannel + c];
+
+    // Envelope and drive reduction: loud passages lower the drive, at most by half.
+    {
+        using Pack = LanePack<numLanes>;
+        const auto attack = Pack::broadcast (attackCoefficient);
+        const auto release = Pack::broadcast (releaseCoefficient);
+        const auto half = Pack::broadcast (0.5f);
+        const auto one = Pack::broadcast (1.0f);
+        auto envelope = loadState (state, &ChannelState::envelope);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = Pack::load (input, i);
+            const auto level = Pack::abs (x * s.gain[i]);
+            const auto pole = Pack::select (level > envelope, attack, release);
+            envelope = (envelope - level) * pole + level;
+            const auto reduced = one - envelope * 0.3f * s.amount[i];
+            Pack::store (driven, i, Pack::select (half < reduced, reduced, half) * x);
+        }
+
+        storeState (state, &ChannelState::envelope, envelope);
+    }
+
+    // The shaper at twice the rate: the midpoint between the last input and this one, then
+    // this one. Each shaped value enters the first filter pole as (1 - p) times itself.
+    const auto p = oversampleCoefficient;
+    const auto q = 1.0f - p;
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict y = driven[c].data();
+        auto* __restrict mid = shapedMidpoint[c].data();
+        auto* __restrict both = shapedBoth[c].data();
+        const auto* __restrict gains = s.gain.data();
+
+        const auto first = shape ((y[0] + state[c]->previousInput) * 0.5f * gains[0]);
+        mid[0] = q * first;
+        both[0] = q * (first * p + shape (y[0] * gains[0]));
+
+        for (size_t i = 1; i < n; ++i)
+        {
+            const auto shapedMid = shape ((y[i] + y[i - 1]) * 0.5f * gains[i]);
+            mid[i] = q * shapedMid;
+            both[i] = q * (shapedMid * p + shape (y[i] * gains[i]));
+        }
+
+        state[c]->previousInput = y[n - 1];
+    }
+
+    // The filters, each a one-pole written as state = pole * state + (1 - pole) * input so
+    // that one multiply and one add stand between a sample and the next. The shaper's two
+    // poles take both points of a sample in one step each.
+    {
+        const auto pp = p * p;
+        const auto qp = q * p;
+        const auto low = presenceLowCoefficient;
+        const auto lowRest = 1.0f - low;
+        const auto high = presenceHighCoefficient;
+        const auto highRest = 1.0f - high;
+        const auto dcRest = 1.0f - dcBlockerPole;
+
+        using Pack = LanePack<numLanes>;
+        auto s1 = loadState (state, &ChannelState::oversampleState1);
+        auto s2 = loadState (state, &ChannelState::oversampleState2);
+        auto presenceLow = loadState (state, &ChannelState::presenceLow);
+        auto presenceHigh = loadState (state, &ChannelState::presenceHigh);
+        auto lowPass1 = loadState (state, &ChannelState::lowPass1);
+        auto lowPass2 = loadState (state, &ChannelState::lowPass2);
+        auto dc = loadState (state, &ChannelState::dcState);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto a = s.amount[i];
+            const auto lowBoost = 0.5f * a;
+            const auto highBoost = 0.3f * a;
+            const auto lp = s.lowPass[i];
+            const auto lpRest = 1.0f - lp;
+
+            const auto s1AtMidpoint = s1 * p + Pack::load (shapedMidpoint, i);
+            s1 = s1 * pp + Pack::load (shapedBoth, i);
+            s2 = s2 * pp + (s1AtMidpoint * qp + s1 * q);
+            const auto u = s2;
+
+            presenceLow = presenceLow * low + u * lowRest;
+            const auto u1 = (u - presenceLow) * lowBoost + u;
+            presenceHigh = presenceHigh * high + u1 * highRest;
+            const auto u2 = (u1 - presenceHigh) * highBoost + u1;
+
+            lowPass1 = lowPass1 * lp + u2 * lpRest;
+            lowPass2 = lowPass2 * lp + lowPass1 * lpRest;
+
+            Pack::store (filtered, i, lowPass2 - dc);
+            dc = dc * dcBlockerPole + lowPass2 * dcRest;
+        }
+
+        storeState (state, &ChannelState::oversampleState1, s1);
+        storeState (state, &ChannelState::oversampleState2, s2);
+        storeState (state, &ChannelState::presenceLow, presenceLow);
+        storeState (state, &ChannelState::presenceHigh, presenceHigh);
+        storeState (state, &ChannelState::lowPass1, lowPass1);
+        storeState (state, &ChannelState::lowPass2, lowPass2);
+        storeState (state, &ChannelState::dcState, dc);
+    }
+
+    // Wet and dry: at amount 0 exactly the input.
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict x = input[c];
+        const auto* __restrict h = filtered[c].data();
+        auto* __restrict out = output[c];
+
+        for (size_t i = 0; i < n; ++i)
+            out[i] = s.wetScale[i] * h[i] * s.wetShare[i] + s.dryShare[i] * x[i];
+    }
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "FastMath.h"
+#include "StageBlock.h"
+
 // The first stage: a warm soft saturation. The drive rises with the amount, an envelope
 // follower pulls it back on loud passages, the curve runs at twice the sample rate, and
 // a presence boost, a falling low-pass and a DC blocker follow; the first tenth of the
@@ -20,9 +23,20 @@ public:
     bool hasFiniteState (int channel) const;
     void resetChannel (int channel);
 
+    // One amount for every sample from the next run on.
     void setAmount (float newAmount);
 
-    inline float process (float x, int channel);
+    // One amount per sample of the next run (at most StageBlock::maxLength), as while the
+    // knob moves; the last one is the stage's amount afterwards.
+    void setAmounts (const float* newAmounts, int numSamples);
+
+    // Runs numSamples (at most StageBlock::maxLength) of one or two channels, the first of
+    // them firstChannel, from input into output (separate arrays).
+    void process (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples,
+                  StageBlock::VectorPath path);
+
+    // One sample of one channel.
+    float process (float x, int channel);
 
     // The saturating curve on its own: odd-symmetric, 0 at 0, within -1 ... 1.
     static inline float shape (float v);
@@ -38,8 +52,7 @@ public:
     float getReleaseCoefficient() const noexcept        { return releaseCoefficient; }
 
 private:
-    // Everything one channel remembers, side by side, so that a sample touches one cache
-    // line and one pointer instead of nine.
+    // Everything one channel remembers.
     struct ChannelState
     {
         float dcState = 0.0f;
@@ -53,7 +66,24 @@ private:
         float envelope = 0.0f;
     };
 
-    inline float processOversampled (float y, ChannelState& state) const;
+    // The settings of every sample of a run.
+    struct Settings
+    {
+        StageBlock::Run amount, gain, lowPass, wetScale, wetShare, dryShare;
+    };
+
+    void applyAmount (float newAmount);
+    void fillSteadySettings (int numSamples);
+
+    template <size_t numLanes>
+    void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
+    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
+
+    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
+    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                         int numChannels, int numSamples);
+    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                             int numChannels, int numSamples);
 
     static constexpr float twoOverPi = 0.63661975f;
     static constexpr float dcBlockerPole = 0.995f;
@@ -70,63 +100,33 @@ private:
     float releaseCoefficient = 0.0f;
 
     // Terms of the output mix that depend on the amount only, worked out when it changes;
-    // valid because the amount changes only through setAmount.
+    // valid because the amount changes only through setAmount and setAmounts.
     float wetShare = 0.0f;
     float dryShare = 1.0f;
     float wetScale = 1.0f;
+
+    Settings settings;
+    bool settingsVary = false;
+
+    // Per channel of a run: the driven input (after the previous one), the two shaped
+    // values of each sample (scaled for the first filter) and the filtered signal.
+    StageBlock::Run driven[2], shapedMidpoint[2], shapedBoth[2], filtered[2];
 };
 
-// Defined here so that the engine's per-sample loop can inline it.
+// Four steps towards a soft knee, then atan to bound it. With e = |v| / 2 + 1 the steps
+// give w = p / e^2 after the second and w = p / q after the third, where p = v (e + 0.3 |v|)
+// and q = 0.3 |p| + e^2, and the argument of atan is 1.5 |p| (q + 0.15 |p|) / q^2 in size:
+// all of it without a division, so that atan's own takes the only one. Arguments beyond
+// 1e6 in size, where the curve is flat to within a float, are taken as 1e6, so that the
+// products stay finite; infinity and NaN give NaN, as the steps themselves do.
 inline float OverdriveStage::shape (float v)
 {
-    auto w = v / (std::abs (v) * 0.5f + 1.0f);
-    w = std::abs (w) * w * 0.3f + w;
-    w = w / (std::abs (w) * 0.3f + 1.0f);
-    return std::atan ((std::abs (w) * w * 0.15f + w) * 1.5f) * twoOverPi;
-}
-
-inline float OverdriveStage::processOversampled (float y, ChannelState& state) const
-{
-    const auto p = oversampleCoefficient;
-
-    // The midpoint between the last input and this one is shaped too, then dropped.
-    auto s = shape ((y + state.previousInput) * 0.5f * gain);
-    state.oversampleState1 = (state.oversampleState1 - s) * p + s;
-    state.oversampleState2 = (state.oversampleState2 - state.oversampleState1) * p + state.oversampleState1;
-
-    s = shape (y * gain);
-    state.oversampleState1 = (state.oversampleState1 - s) * p + s;
-    state.oversampleState2 = (state.oversampleState2 - state.oversampleState1) * p + state.oversampleState1;
-
-    state.previousInput = y;
-    return state.oversampleState2;
-}
-
-inline float OverdriveStage::process (float x, int channel)
-{
-    auto& state = channels[(size_t) channel];
-    const auto a = amount;
-
-    const auto level = std::abs (x * gain);
-    const auto pole = level > state.envelope ? attackCoefficient : releaseCoefficient;
-    state.envelope = (state.envelope - level) * pole + level;
-
-    // Loud passages lower the drive, at most by half.
-    const auto g = std::max (0.5f, 1.0f - state.envelope * 0.3f * a);
-    const auto u = processOversampled (g * x, state);
-
-    state.presenceLow = (state.presenceLow - u) * presenceLowCoefficient + u;
-    const auto u1 = (u - state.presenceLow) * 0.5f * a + u;
-
-    state.presenceHigh = (state.presenceHigh - u1) * presenceHighCoefficient + u1;
-    const auto u2 = (u1 - state.presenceHigh) * 0.3f * a + u1;
-
-    const auto c = lowPassCoefficient;
-    state.lowPass1 = (state.lowPass1 - u2) * c + u2;
-    state.lowPass2 = (state.lowPass2 - state.lowPass1) * c + state.lowPass1;
-
-    const auto h = state.lowPass2 - state.dcState;
-    state.dcState = state.lowPass2 - h * dcBlockerPole;
-
-    return wetScale * h * wetShare + dryShare * x;
+    const auto size = std::abs (v);
+    const auto a = size > 1.0e6f ? 1.0e6f : size;
+    const auto e = a * 0.5f + 1.0f;
+    const auto p = a * (e + 0.3f * a);
+    const auto q = 0.3f * p + e * e;
+    const auto n = 1.5f * p * (q + 0.15f * p);
+    const auto curve = FastMath::atanOfRatio (n, q * q) * twoOverPi;
+    return size <= 3.40282347e38f ? std::copysign (curve, v) : v - v;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FastMath.h"
+
 void RingModStage::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
@@ -17,4 +19,131 @@ void RingModStage::reset()
 void RingModStage::setAmount (float newAmount)
 {
     frequency = newAmount * 250.0f + 50.0f;
+    settingsVary = false;
+}
+
+void RingModStage::setAmounts (const float* newAmounts, int numSamples)
+{
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+        increments[i] = (double) (newAmounts[i] * 250.0f + 50.0f) / sampleRate;
+
+    frequency = newAmounts[numSamples - 1] * 250.0f + 50.0f;
+    settingsVary = true;
+}
+
+void RingModStage::fillSteadySettings (int numSamples)
+{
+    std::fill_n (increments.begin(), numSamples, (double) frequency / sampleRate);
+}
+
+float RingModStage::process (float x, int channel)
+{
+    const float* input[] { &x };
+    float y = 0.0f;
+    float* output[] { &y };
+    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
+    return y;
+}
+
+void RingModStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
+                            int numSamples, StageBlock::VectorPath path)
+{
+    if (! settingsVary)
+        fillSteadySettings (numSamples);
+
+   #if ZELK_WIDE_VECTORS
+    if (path == StageBlock::VectorPath::avx512)
+        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
+
+    if (path == StageBlock::VectorPath::avx2)
+        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
+   #else
+    (void) path;
+   #endif
+
+    processBaseline (input, output, firstChannel, numChannels, numSamples);
+}
+
+void RingModStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
+                                    int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void RingModStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
+                                int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+void RingModStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
+                                int numChannels, int numSamples)
+{
+    if (numChannels == 2)
+        processLanes<2> (input, output, firstChannel, numSamples);
+    else
+        processLanes<1> (input, output, firstChannel, numSamples);
+}
+
+// The phases for the channels together (the sine uses the phase before the advance), then
+// the carrier times the input over the run.
+template <size_t numLanes>
+void RingModStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
+{
+    const auto n = (size_t) numSamples;
+
+    // Channels prepared and reset together share their carrier: one phase and one sine.
+    if (numLanes == 2 && phase[(size_t) firstChannel] == phase[(size_t) firstChannel + 1])
+    {
+        processLanes<1> (input, output, firstChannel, numSamples);
+        phase[(size_t) firstChannel + 1] = phase[(size_t) firstChannel];
+
+        const auto* __restrict x = input[1];
+        const auto* __restrict carrier = carrierOfFirst.data();
+        auto* __restrict out = output[1];
+
+        for (size_t i = 0; i < n; ++i)
+            out[i] = carrier[i] * x[i];
+
+        return;
+    }
+
+    double current[numLanes];
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+        current[c] = phase[(size_t) firstChannel + c];
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
+        {
+            phases[c][i] = current[c];
+            const auto advanced = current[c] + increments[i];
+            current[c] = advanced >= 1.0 ? advanced - 1.0 : advanced;
+        }
+    }
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        phase[(size_t) firstChannel + c] = current[c];
+
+        const auto* __restrict x = input[c];
+        const auto* __restrict at = phases[c].data();
+        auto* __restrict out = output[c];
+
+        auto* __restrict carrier = carrierOfFirst.data();
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto sine = FastMath::sinOfCycles (at[i]);
+            carrier[i] = sine;
+            out[i] = sine * x[i];
+        }
+    }
 }

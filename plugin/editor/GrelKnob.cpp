@@ -32,8 +32,14 @@ void GrelKnob::resized()
 
 void GrelKnob::updateDisplayedValue()
 {
+    const auto before = getCaptions();
     displayedValue += ((float) slider.getValue() - displayedValue) * smoothing;
-    repaint();
+    const auto after = getCaptions();
+
+    // The slider repaints itself when its value moves; the names need a repaint only when
+    // one of them moves, fades or changes, and only where they were and are drawn.
+    if (after != before)
+        repaint (getCaptionBounds (before).getUnion (getCaptionBounds (after)));
 }
 
 int GrelKnob::getStageIndex() const noexcept
@@ -93,6 +99,16 @@ std::vector<GrelKnob::Caption> GrelKnob::getCaptions() const
         captions.push_back ({ stageNames[stage + 1], { x, y + half - shift, boxWidth, boxHeight }, toAlphaByte (slide) });
 
     return captions;
+}
+
+juce::Rectangle<int> GrelKnob::getCaptionBounds (const std::vector<Caption>& captions) const
+{
+    juce::Rectangle<float> area;
+
+    for (const auto& caption : captions)
+        area = area.isEmpty() ? caption.area : area.getUnion (caption.area);
+
+    return area.expanded (2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 void GrelKnob::paintOverChildren (juce::Graphics& g)

@@ -31,10 +31,20 @@ public:
         juce::String text;
         juce::Rectangle<float> area;
         juce::uint8 alpha = 0;
+
+        bool operator== (const Caption& other) const
+        {
+            return text == other.text && area == other.area && alpha == other.alpha;
+        }
+
+        bool operator!= (const Caption& other) const { return ! operator== (other); }
     };
 
     // The names drawn for the current displayed value and size, the current one first.
     std::vector<Caption> getCaptions() const;
+
+    // The pixels that the given names cover, with a margin for their edges.
+    juce::Rectangle<int> getCaptionBounds (const std::vector<Caption>& captions) const;
     float getFontHeight() const noexcept;
 
     static juce::uint8 toAlphaByte (float opacity) noexcept;

@@ -1,5 +1,7 @@
 #include "WaveformDisplay.h"
 
+#include <algorithm>
+
 #include "AudioProcessor.h"
 #include "LookAndFeel/TesselColours.h"
 
@@ -32,9 +34,15 @@ void pushFront (std::deque<WaveformDisplay::Points>& history, const WaveformDisp
         history.pop_back();
 }
 
-juce::Path tracePath (const WaveformDisplay::Points& points, juce::Rectangle<float> area, float baseline, float amplitude)
+// How far a stroke may reach beyond its points: half its thickness, and up to three times
+// the thickness at a sharp mitred joint, with room for antialiasing.
+constexpr float strokeReach = 3.0f * strokeThickness + 2.0f;
+
+// Rebuilds the path through the points in place, so that its storage is reused.
+void buildTracePath (juce::Path& path, const WaveformDisplay::Points& points, juce::Rectangle<float> area,
+                     float baseline, float amplitude)
 {
-    juce::Path path;
+    path.clear();
 
     for (size_t i = 0; i < points.size(); ++i)
     {
@@ -46,8 +54,6 @@ juce::Path tracePath (const WaveformDisplay::Points& points, juce::Rectangle<flo
         else
             path.lineTo (x, y);
     }
-
-    return path;
 }
 } // namespace
 
@@ -123,16 +129,40 @@ void WaveformDisplay::drawTrace (juce::Graphics& g, juce::Colour colour, juce::R
     const auto baseline = area.getY() + 0.7f * area.getHeight();
     const auto& history = output ? outputHistory : inputHistory;
     const juce::PathStrokeType stroke (strokeThickness);
+    const auto repainted = g.getClipBounds().toFloat();
+    juce::Path path;
+
+    const auto strokeFrame = [&] (const Points& points, float frameBaseline, juce::Colour frameColour)
+    {
+        // A fully transparent frame, or one wholly outside the area being repainted (stacked
+        // frames leave the top of the display), would change no pixel.
+        if (frameColour.getAlpha() == 0)
+            return;
+
+        const auto [lowest, highest] = std::minmax_element (points.begin(), points.end());
+        const auto top = frameBaseline - amplitude * *highest;
+        const auto reach = juce::Rectangle<float> (area.getX(), top, area.getWidth(), amplitude * (*highest - *lowest))
+                               .expanded (strokeReach);
+
+        if (! reach.intersects (repainted))
+            return;
+
+        // The renderer builds each stroke's edge table as tall as the clip: clipped to the
+        // stroke's own reach, which holds all of its pixels, the table stays small.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (reach.getSmallestIntegerContainer());
+        buildTracePath (path, points, area, frameBaseline, amplitude);
+        g.setColour (frameColour);
+        g.strokePath (path, stroke);
+    };
 
     for (auto n = (int) history.size() - 1; n >= 0; --n)
     {
         const auto fade = (1.0f - (float) n / 11.0f) * 0.25f * level;
-        g.setColour (colour.withMultipliedAlpha (fade));
-        g.strokePath (tracePath (history[(size_t) n], area, baseline - (float) (n + 1) * stackStep, amplitude), stroke);
+        strokeFrame (history[(size_t) n], baseline - (float) (n + 1) * stackStep, colour.withMultipliedAlpha (fade));
     }
 
-    g.setColour (colour);
-    g.strokePath (tracePath (output ? currentOutput : currentInput, area, baseline, amplitude), stroke);
+    strokeFrame (output ? currentOutput : currentInput, baseline, colour);
 }
 
 void WaveformDisplay::mouseDown (const juce::MouseEvent& event)

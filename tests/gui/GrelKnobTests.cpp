@@ -2,6 +2,7 @@
 
 #include "QuietProcessor.h"
 #include "TestEnvironment.h"
+#include "LookAndFeel.h"
 #include "editor/GrelKnob.h"
 
 namespace
@@ -148,4 +149,95 @@ TEST (GrelKnob, NamesWiderThanTheBoxAreShortenedWithAnEllipsis)
 
     EXPECT_FALSE (sameImage (withEllipsis, cutOff));
     EXPECT_TRUE (sameImage (painted, withEllipsis));
+}
+
+// Every pixel that a tick of the displayed value changes lies inside what that tick asks to
+// repaint, over a jump across three stages into the slide of the third, at the base size
+// and twice it.
+TEST (GrelKnob, ATickRepaintsEveryPixelItChangesAndOnlyTheNames)
+{
+    QuietProcessor processor;
+    LookAndFeel lookAndFeel;
+
+    for (const auto size : { 130, 260 })
+    {
+        GrelKnob knob (processor.parameters);
+        knob.timer.stopTimer();
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setSize (size, size);
+        knob.slider.setValue (0.74, juce::dontSendNotification);
+
+        auto before = knob.createComponentSnapshot (knob.getLocalBounds());
+        int ticksWithChanges = 0;
+
+        for (int tick = 0; tick < 40; ++tick)
+        {
+            const auto oldCaptions = knob.getCaptions();
+            knob.updateDisplayedValue();
+            const auto newCaptions = knob.getCaptions();
+            const auto repainted = newCaptions == oldCaptions
+                                     ? juce::Rectangle<int>()
+                                     : knob.getCaptionBounds (oldCaptions).getUnion (knob.getCaptionBounds (newCaptions));
+            const auto after = knob.createComponentSnapshot (knob.getLocalBounds());
+
+            for (int y = 0; y < size; ++y)
+            {
+                for (int x = 0; x < size; ++x)
+                {
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ASSERT_TRUE (repainted.contains (x, y)) << "size " << size << ", tick " << tick << ": " << x << ", " << y;
+                    }
+                }
+            }
+
+            ticksWithChanges += repainted.isEmpty() ? 0 : 1;
+            before = after;
+        }
+
+        // The names move on most ticks, and the repainted strip is a small part of the knob.
+        EXPECT_GT (ticksWithChanges, 20);
+        EXPECT_LT (knob.getCaptionBounds (knob.getCaptions()).getHeight(), size / 2);
+        knob.setLookAndFeel (nullptr);
+    }
+}
+
+// On the desktop, a knob whose names stand still asks for no painting at all, and one whose
+// names move does.
+TEST (GrelKnob, PaintsOnlyWhileItsNamesMove)
+{
+    struct PaintCounter : public juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    QuietProcessor processor;
+    PaintCounter window;
+    GrelKnob knob (processor.parameters);
+    window.setSize (130, 130);
+    knob.setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (knob);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    TestEnvironment::runMessageLoopFor (300);
+
+    // The knob at 0 from the start: nothing moves.
+    window.paints = 0;
+    TestEnvironment::runMessageLoopFor (500);
+    EXPECT_EQ (window.paints, 0);
+
+    // Across a quarter boundary the names slide on every tick.
+    processor.parameters.getParameter ("grel")->setValueNotifyingHost (0.22f);
+    TestEnvironment::runMessageLoopFor (300);
+    window.paints = 0;
+    TestEnvironment::runMessageLoopFor (300);
+    EXPECT_GT (window.paints, 0);
+
+    // Once the value has settled (0.7 to the power of 90 ticks is far below a float's
+    // resolution), the names stand still again.
+    TestEnvironment::runMessageLoopFor (3000);
+    window.paints = 0;
+    TestEnvironment::runMessageLoopFor (500);
+    EXPECT_EQ (window.paints, 0);
 }

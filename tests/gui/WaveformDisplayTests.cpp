@@ -140,3 +140,114 @@ TEST_F (WaveformDisplayTest, ADisplayTooSmallForTracesShowsOnlyItsBackground)
         for (int x = 2; x < 13; ++x)
             ASSERT_TRUE (isBackground (image.getPixelAt (x, y))) << x << ", " << y;
 }
+
+// The display draws exactly the pixels of stroking every frame of both stacks, oldest
+// first, each as a path of its own, whatever part of it is repainted: frames it leaves out
+// (transparent, or outside the repainted area) change nothing.
+TEST_F (WaveformDisplayTest, DrawsExactlyWhatStrokingEveryFrameDraws)
+{
+    const auto paintLiterally = [] (const WaveformDisplay& d, juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0xff3b3b3b));
+        g.fillRoundedRectangle (d.getLocalBounds().toFloat(), 4.0f);
+        const auto area = d.getTraceArea();
+
+        if (area.isEmpty())
+            return;
+
+        const auto amplitude = 0.4f * area.getHeight();
+        const auto baseline = area.getY() + 0.7f * area.getHeight();
+
+        const auto pathThrough = [&] (const WaveformDisplay::Points& points, float frameBaseline)
+        {
+            juce::Path path;
+
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                const auto x = area.getX() + (float) i / 127.0f * area.getWidth();
+                const auto y = frameBaseline - amplitude * points[i];
+
+                if (i == 0)
+                    path.startNewSubPath (x, y);
+                else
+                    path.lineTo (x, y);
+            }
+
+            return path;
+        };
+
+        for (const auto output : { false, true })
+        {
+            const auto colour = output ? juce::Colour (0xffffca00) : juce::Colour (0x80666666);
+            const auto& history = output ? d.outputHistory : d.inputHistory;
+
+            for (auto n = (int) history.size() - 1; n >= 0; --n)
+            {
+                g.setColour (colour.withMultipliedAlpha ((1.0f - (float) n / 11.0f) * 0.25f * d.level));
+                g.strokePath (pathThrough (history[(size_t) n], baseline - (float) (n + 1) * 8.0f), juce::PathStrokeType (1.5f));
+            }
+
+            g.setColour (colour);
+            g.strokePath (pathThrough (output ? d.currentOutput : d.currentInput, baseline), juce::PathStrokeType (1.5f));
+        }
+    };
+
+    juce::Random random (0x3a7);
+
+    for (const auto& [width, height] : { std::pair { 130, 70 }, std::pair { 260, 140 }, std::pair { 180, 95 } })
+    {
+        WaveformDisplay shown (&processor);
+        shown.setSize (width, height);
+
+        // Fourteen loud frames of decaying tones with noise, some beyond full scale.
+        for (int frame = 0; frame < 14; ++frame)
+        {
+            WaveformFrame f;
+            f.peak = 0.5f;
+
+            for (size_t i = 0; i < WaveformFrame::numPoints; ++i)
+            {
+                const auto tone = std::sin ((float) i * 0.2f + (float) frame) * std::exp (-(float) i / 60.0f);
+                f.input[i] = 0.8f * tone + 0.1f * (random.nextFloat() - 0.5f);
+                f.output[i] = 1.3f * tone + 0.3f * (random.nextFloat() - 0.5f);
+            }
+
+            shown.applyFrame (f);
+        }
+
+        for (const auto quietTicks : { 0, 3, 11 })
+        {
+            for (int tick = 0; tick < quietTicks; ++tick)
+                shown.applyFrame (std::nullopt);
+
+            // Keep traces to draw while the stack fades.
+            if (quietTicks > 0)
+                shown.currentOutput = shown.outputHistory.front();
+
+            for (const auto& clip : { shown.getLocalBounds(), juce::Rectangle<int> (0, 0, width, height / 3),
+                                      juce::Rectangle<int> (width / 4, height / 2, width / 3, 7) })
+            {
+                juce::Image actual (juce::Image::ARGB, width, height, true);
+                juce::Image expected (juce::Image::ARGB, width, height, true);
+
+                {
+                    juce::Graphics g (actual);
+                    g.reduceClipRegion (clip);
+                    shown.paint (g);
+                }
+
+                {
+                    juce::Graphics g (expected);
+                    g.reduceClipRegion (clip);
+                    paintLiterally (shown, g);
+                }
+
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                            << width << " x " << height << ", " << quietTicks << " quiet ticks, clip "
+                            << clip.toString() << ": " << x << ", " << y;
+            }
+        }
+    }
+}

@@ -8,13 +8,20 @@
 #include <vector>
 
 // The engine written once more, plainly from its formulas, for the tests to hold the real
-// one to bit for bit: the members as the data model lists them (one vector per state),
-// every constant as the single-precision value it is stored as, every expression in its
-// written order, and whatever depends on the amount or the weights (reciprocals, wet and
-// dry shares, the weight sum) worked out again on every sample. Nothing here is shared
-// with the production code, so a drift on either side shows.
+// one to: the members as the data model lists them (one vector per state), every constant
+// as the single-precision value it is stored as, every expression in its written order, the
+// library's atan, sin, cos and exp, and whatever depends on the amount or the weights
+// (reciprocals, wet and dry shares, the weight sum) worked out again on every sample.
+// Nothing here is shared with the production code, so a drift on either side shows.
 namespace EngineReference
 {
+// How far the engine's output may lie from this model's at any sample, absolute, for
+// signals within +-1. The engine runs stage by stage over arrays, with its filters
+// rearranged for speed and polynomial stand-ins for atan, sin, cos and exp, so its
+// rounding differs from the formulas' by a few units in the last place: far below what
+// anyone hears, far above what a slip in a formula leaves.
+constexpr float tolerance = 1.0e-5f;
+
 struct Overdrive
 {
     float amount = 0.0f;

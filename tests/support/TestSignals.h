@@ -47,6 +47,28 @@ struct TestSignals
         return buffer;
     }
 
+    // A sine sweeping exponentially from 20 Hz to 20 kHz (or up to just below half the
+    // rate) at 0.9, the channels slightly apart in level.
+    static juce::AudioBuffer<float> makeSweep (int numChannels, int numSamples, double sampleRate)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        const auto top = std::min (20000.0, 0.45 * sampleRate);
+        const auto seconds = numSamples / sampleRate;
+        double phase = 0.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto frequency = 20.0 * std::pow (top / 20.0, i / sampleRate / seconds);
+            phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
+            const auto value = (float) (0.9 * std::sin (phase));
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.setSample (channel, i, value * (1.0f - 0.15f * (float) channel));
+        }
+
+        return buffer;
+    }
+
     static juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
     {
         juce::AudioBuffer<float> block (source.getNumChannels(), numSamples);
@@ -67,6 +89,26 @@ struct TestSignals
             {
                 std::ostringstream text;
                 text << "sample " << i << ": " << std::setprecision (9) << actual[i] << " instead of " << expected[i];
+                return text.str();
+            }
+        }
+
+        return {};
+    }
+
+    // Where two runs of samples first lie further apart than the tolerance (NaN only matches
+    // NaN), or an empty text when they never do.
+    static std::string firstDifferenceBeyond (const float* actual, const float* expected, int numSamples, float tolerance)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto bothNaN = std::isnan (actual[i]) && std::isnan (expected[i]);
+
+            if (! bothNaN && ! (std::abs (actual[i] - expected[i]) <= tolerance))
+            {
+                std::ostringstream text;
+                text << "sample " << i << ": " << std::setprecision (9) << actual[i] << " instead of " << expected[i]
+                     << " (" << actual[i] - expected[i] << " apart)";
                 return text.str();
             }
         }

@@ -316,7 +316,7 @@ juce::AudioBuffer<float> freshFromRecovery (const juce::AudioBuffer<float>& inpu
 }
 
 // An upstream plug-in that sends one NaN or infinity must not silence the output for good:
-// from the next block on, the channel sounds exactly as if the engine had just been reset,
+// from the next block on, the channel sounds as if the engine had just been reset,
 // except that the ring modulator's carrier runs on where it was.
 TEST (DistortionEngine, RecoversFromNonFiniteInputByTheNextBlock)
 {
@@ -358,7 +358,12 @@ TEST (DistortionEngine, RecoversFromNonFiniteInputByTheNextBlock)
                     }
                 }
 
-                expectSameChannel (output, 0, freshFromRecovery (input, knob, 2 * blockSize), 0, 2 * blockSize);
+                const auto fresh = freshFromRecovery (input, knob, 2 * blockSize);
+                EXPECT_EQ (TestSignals::firstDifferenceBeyond (output.getReadPointer (0, 2 * blockSize),
+                                                               fresh.getReadPointer (0, 2 * blockSize),
+                                                               output.getNumSamples() - 2 * blockSize,
+                                                               EngineReference::tolerance),
+                           "");
 
                 // The clean channel never notices.
                 expectSameChannel (output, 1, reference, 1);

@@ -4,12 +4,31 @@
 #include "TestSignals.h"
 #include "dsp/DistortionEngine.h"
 
-// The engine and its stages against the model written from their formulas, with no
-// tolerance: the production code works its values out ahead and in its own layout, and
-// any drift in a constant, an order of operations or a moment of update shows here.
+// The engine and its stages against the model written from their formulas: the settings
+// exactly, the sound within EngineReference::tolerance at every sample. Any drift in a
+// constant or a moment of update shows here.
 namespace
 {
 constexpr double sampleRates[] { 22050.0, 44100.0, 48000.0, 96000.0 };
+// Each path this processor has; one it lacks runs as the widest it has.
+constexpr StageBlock::VectorPath vectorPaths[] { StageBlock::VectorPath::baseline, StageBlock::VectorPath::avx2,
+                                                 StageBlock::VectorPath::avx512 };
+
+const char* pathName (StageBlock::VectorPath path)
+{
+    const char* const names[] { "baseline vectors", "AVX2", "AVX-512" };
+    return names[(int) StageBlock::available (path)];
+}
+
+// Within the tolerance, channel by channel; stops at the first sample beyond it.
+void expectCloseToModel (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    for (int channel = 0; channel < actual.getNumChannels(); ++channel)
+        ASSERT_EQ (TestSignals::firstDifferenceBeyond (actual.getReadPointer (channel), expected.getReadPointer (channel),
+                                                       actual.getNumSamples(), EngineReference::tolerance),
+                   "")
+            << "channel " << channel;
+}
 
 // Drums reaching about +-4, well past every knee and into the clipper's slopes.
 juce::AudioBuffer<float> loudDrums (int numChannels, int numSamples, double sampleRate)
@@ -99,7 +118,7 @@ TEST (EngineReference, KnobRampLastsFiftyMillisecondsRoundedDown)
 }
 
 // One stage and its model over the same signal, the amount changing every 97 samples and a
-// reset halfway; stops at the first sample whose bits differ.
+// reset halfway; stops at the first sample beyond the tolerance.
 template <typename Stage, typename Model>
 void expectStageFollowsFormulas (const char* name, double rate, const juce::AudioBuffer<float>& input)
 {
@@ -132,7 +151,7 @@ void expectStageFollowsFormulas (const char* name, double rate, const juce::Audi
             const auto x = input.getSample (channel, i);
             const auto actual = stage.process (x, channel);
             const auto expected = model.process (x, (size_t) channel);
-            const auto difference = TestSignals::firstDifference (&actual, &expected, 1);
+            const auto difference = TestSignals::firstDifferenceBeyond (&actual, &expected, 1, EngineReference::tolerance);
 
             if (! difference.empty())
             {
@@ -143,7 +162,7 @@ void expectStageFollowsFormulas (const char* name, double rate, const juce::Audi
     }
 }
 
-TEST (EngineReference, EveryStageFollowsItsFormulasBitForBit)
+TEST (EngineReference, EveryStageFollowsItsFormulas)
 {
     for (const auto rate : sampleRates)
     {
@@ -178,19 +197,21 @@ constexpr KnobEvent knobEvents[] {
 
 constexpr double runSeconds = 0.4;
 
-TEST (EngineReference, EngineFollowsTheFormulasBitForBit)
+TEST (EngineReference, EngineFollowsTheFormulasThroughKnobJumps)
 {
+    for (const auto path : vectorPaths)
     for (const auto rate : sampleRates)
     {
-        for (const auto blockSize : { 1, 64, 333, 512 })
+        for (const auto blockSize : { 1, 64, 333, 512, 700 })
         {
-            for (const auto numChannels : { 1, 2 })
+            for (const auto numChannels : { 1, 2, 3 })
             {
-                SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize << ", " << numChannels
-                                                 << " channels");
+                SCOPED_TRACE (testing::Message() << pathName (path) << ", " << rate << " Hz, blocks of " << blockSize
+                                                 << ", " << numChannels << " channels");
                 const juce::ScopedNoDenormals noDenormals;
 
                 DistortionEngine engine;
+                engine.setVectorPath (path);
                 engine.prepare (rate, numChannels);
                 EngineReference::Engine model;
                 model.prepare (rate, numChannels);
@@ -226,8 +247,9 @@ TEST (EngineReference, EngineFollowsTheFormulasBitForBit)
                     model.process (expectedBlock);
 
                     for (int channel = 0; channel < numChannels; ++channel)
-                        ASSERT_EQ (TestSignals::firstDifference (actualBlock.getReadPointer (channel),
-                                                                 expectedBlock.getReadPointer (channel), length),
+                        ASSERT_EQ (TestSignals::firstDifferenceBeyond (actualBlock.getReadPointer (channel),
+                                                                       expectedBlock.getReadPointer (channel), length,
+                                                                       EngineReference::tolerance),
                                    "")
                             << "channel " << channel << ", block at " << start;
 
@@ -239,5 +261,95 @@ TEST (EngineReference, EngineFollowsTheFormulasBitForBit)
             }
         }
     }
+}
+struct SignalCase
+{
+    const char* name;
+    juce::AudioBuffer<float> (*make) (int numChannels, int numSamples, double sampleRate);
+};
+
+juce::AudioBuffer<float> makeSilence (int numChannels, int numSamples, double)
+{
+    juce::AudioBuffer<float> silence (numChannels, numSamples);
+    silence.clear();
+    return silence;
+}
+
+// Every knob position a tenth apart and the stage centres, held steady, over drums, a sine
+// sweep and silence, mono and stereo, on both vector paths.
+TEST (EngineReference, EngineFollowsTheFormulasAtSteadyKnobs)
+{
+    const SignalCase signals[] { { "drums", TestSignals::makeDrums }, { "sweep", TestSignals::makeSweep },
+                                 { "silence", makeSilence } };
+    const float knobs[] { 0.0f, 0.1f, 0.125f, 0.2f, 0.3f, 0.375f, 0.4f, 0.5f, 0.6f, 0.625f, 0.7f, 0.8f, 0.875f, 0.9f, 1.0f };
+
+    for (const auto path : vectorPaths)
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    for (const auto& signal : signals)
+    for (const auto numChannels : { 1, 2 })
+    {
+        const auto input = signal.make (numChannels, (int) (rate * 0.15), rate);
+
+        for (const auto knob : knobs)
+        {
+            SCOPED_TRACE (testing::Message() << pathName (path) << ", " << rate << " Hz, " << signal.name << ", "
+                                             << numChannels << " channels, knob " << knob);
+            const juce::ScopedNoDenormals noDenormals;
+
+            DistortionEngine engine;
+            engine.setVectorPath (path);
+            engine.setDrive (knob);
+            engine.prepare (rate, numChannels);
+            EngineReference::Engine model;
+            model.setDrive (knob);
+            model.prepare (rate, numChannels);
+
+            auto actual = input;
+            auto expected = input;
+
+            for (int start = 0; start < input.getNumSamples(); start += 512)
+            {
+                const auto length = std::min (512, input.getNumSamples() - start);
+                juce::AudioBuffer<float> actualBlock (actual.getArrayOfWritePointers(), numChannels, start, length);
+                juce::AudioBuffer<float> expectedBlock (expected.getArrayOfWritePointers(), numChannels, start, length);
+                engine.process (actualBlock);
+                model.process (expectedBlock);
+            }
+
+            expectCloseToModel (actual, expected);
+        }
+    }
+}
+
+// The loops of every path do the same operations in the same order, so they agree to the
+// bit; this also keeps the narrower paths, which this machine may not choose, tested.
+TEST (EngineReference, EveryVectorPathSoundsTheSame)
+{
+    const auto input = TestSignals::makeDrums (3, 20000, 48000.0);
+    juce::AudioBuffer<float> outputs[std::size (vectorPaths)];
+
+    for (size_t i = 0; i < std::size (vectorPaths); ++i)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        DistortionEngine engine;
+        engine.setVectorPath (vectorPaths[i]);
+        engine.prepare (48000.0, 3);
+        outputs[i] = input;
+
+        for (int start = 0, block = 0; start < input.getNumSamples(); start += 300, ++block)
+        {
+            engine.setDrive ((float) (block % 7) / 6.0f);
+            juce::AudioBuffer<float> view (outputs[i].getArrayOfWritePointers(), 3, start,
+                                           std::min (300, input.getNumSamples() - start));
+            engine.process (view);
+        }
+    }
+
+    for (size_t i = 1; i < std::size (vectorPaths); ++i)
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ (TestSignals::firstDifference (outputs[i].getReadPointer (channel), outputs[0].getReadPointer (channel),
+                                                     input.getNumSamples()),
+                       "")
+                << pathName (vectorPaths[i]) << ", channel " << channel;
 }
 } // namespace

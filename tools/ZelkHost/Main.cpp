@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "CostTable.h"
 #include "DrumLoop.h"
 #include "EditorSnapshot.h"
 #include "PluginHost.h"
@@ -24,6 +25,7 @@ const char* const usage = R"(usage:
                   [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
                                               key:keysym snapshot:file.png snapshot-menu:file.png
                                               click-menu probe:name close
+  ZelkHost cost <plugin.vst3> [--knobs v,v,...] [--lv2 uri,uri,...] [--seconds s] [--rounds n]
 )";
 
 // Every line that goes through juce::Logger in this process goes to standard error.
@@ -291,6 +293,36 @@ int editor (const juce::ArgumentList& args)
     printJson (result);
     return 0;
 }
+// Measures the plug-in's cost beside LV2 plug-ins, alone and chained, in one run.
+int cost (const juce::ArgumentList& args)
+{
+    CostTable::Options options;
+    options.zelkBundle = args[1].resolveAsFile();
+    options.seconds = optionValue (args, "--seconds", "10").getDoubleValue();
+    options.rounds = optionValue (args, "--rounds", "5").getIntValue();
+    options.otherPlugins = juce::StringArray::fromTokens (optionValue (args, "--lv2", {}), ",", {});
+    options.otherPlugins.removeEmptyStrings();
+
+    if (const auto knobs = optionValue (args, "--knobs", {}); knobs.isNotEmpty())
+    {
+        options.knobs.clear();
+
+        for (const auto& knob : juce::StringArray::fromTokens (knobs, ",", {}))
+            options.knobs.push_back (knob.getFloatValue());
+    }
+
+    if (options.seconds <= 0.0 || options.rounds <= 0)
+        return fail ("the seconds and the rounds must be positive");
+
+    juce::String error;
+    const auto result = CostTable::run (options, error);
+
+    if (error.isNotEmpty())
+        return fail (error);
+
+    printJson (result);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -317,6 +349,7 @@ int main (int argc, char* argv[])
         { "demo", { 3, demo } },
         { "idle", { 2, idle } },
         { "editor", { 2, editor } },
+        { "cost", { 2, cost } },
     };
 
     int result = 2;
