@@ -2,6 +2,7 @@
 
 #include "Core/LogLine.h"
 #include "Core/SharedSettings.h"
+#include "Core/StrictXml.h"
 #include "editor/AudioProcessorEditor.h"
 
 #ifndef ZELK_UPDATE_PUBLIC_KEY
@@ -15,7 +16,17 @@ constexpr int updateCheckDelayMilliseconds = 2000;
 
 juce::ApplicationProperties& withStorageParameters (juce::ApplicationProperties& properties)
 {
-    properties.setStorageParameters (AudioProcessor::getSettingsOptions());
+    // JUCE's properties file reads the file when it opens it, and breaks on a damaged one:
+    // the file is checked first and opened right away. A damaged file is left alone and
+    // the instance goes on without a settings file, with the defaults.
+    const auto options = AudioProcessor::getSettingsOptions();
+
+    if (SharedSettings::isReadable (options.getDefaultFile()))
+    {
+        properties.setStorageParameters (options);
+        properties.getUserSettings();
+    }
+
     return properties;
 }
 } // namespace
@@ -67,6 +78,11 @@ float AudioProcessor::parameterTextToValue (const juce::String& text)
 {
     // The text form is a percentage: "50.0%", "50%" and "50" all mean half way.
     const auto percent = text.trim().upToFirstOccurrenceOf ("%", false, false).trim().getFloatValue();
+
+    // "nan" reads as a number that is none: it means 0.
+    if (std::isnan (percent))
+        return 0.0f;
+
     return juce::jlimit (0.0f, 1.0f, percent / 100.0f);
 }
 
@@ -115,7 +131,12 @@ const juce::String AudioProcessor::getName() const
 
 void AudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    // The stages divide by the rate: a rate that is not a positive number leaves the audio
+    // unprocessed until a valid one comes.
+    engineReady = std::isfinite (sampleRate) && sampleRate > 0.0;
+
+    if (engineReady)
+        engine.prepare (sampleRate, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 }
 
 void AudioProcessor::releaseResources()
@@ -140,8 +161,13 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.input);
     frame.peak = snapshotLength > 0 ? buffer.getMagnitude (0, 0, snapshotLength) : 0.0f;
 
-    engine.setDrive (knobValue.load());
-    engine.process (buffer);
+    if (engineReady)
+    {
+        // A host can hand over any number; one that is not finite means the knob at 0.
+        const auto knob = knobValue.load();
+        engine.setDrive (std::isfinite (knob) ? knob : 0.0f);
+        engine.process (buffer);
+    }
 
     downsampleForDisplay (hasChannel ? buffer.getReadPointer (0) : nullptr, snapshotLength, frame.output);
     waveformBuffer.publish();
@@ -178,10 +204,39 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateBlock (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    // A knob value that is not a finite number would reach the audio as such.
+    for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        if (parameter->hasAttribute ("value") && ! std::isfinite (parameter->getDoubleAttribute ("value")))
+            return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+std::unique_ptr<juce::XmlElement> AudioProcessor::readStateBlock (const void* data, int sizeInBytes)
+{
+    // JUCE's block: the magic number, the text's length, then the UTF-8 text (and a closing
+    // zero byte). JUCE's reader breaks on hostile text, so the text is checked before it is
+    // read; the text ends at the first zero byte, as JUCE decodes it.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0 || length > (juce::int64) std::numeric_limits<int>::max())
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, length);
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+
+    return StrictXml::parse (text, end != nullptr ? (size_t) (end - text) : available);
 }
 
 bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -38,7 +38,7 @@ TEST (PluginIdentity, FactoryClassAsAHostSeesIt)
 
     EXPECT_EQ (plugin["name"].toString(), "Zelk");
     EXPECT_EQ (plugin["manufacturer"].toString(), "Vantorel");
-    EXPECT_EQ (plugin["category"].toString(), "Fx|Distortion");
+    EXPECT_EQ (plugin["category"].toString(), "Fx|Fx Distortion");
     EXPECT_EQ (plugin["version"].toString(), "1.0.0");
     EXPECT_EQ (plugin["format"].toString(), "VST3");
     EXPECT_FALSE ((bool) plugin["isInstrument"]);

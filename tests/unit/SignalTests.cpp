@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Core/Object.h"
 
 namespace
@@ -172,6 +174,24 @@ TEST (Signal, DestroyedInANestedFiringEndsTheOuterFiringToo)
 
     sender->fired.fire (1);
     EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+}
+
+TEST (Signal, SlotThatThrowsLeavesNothingOfTheFiringBehind)
+{
+    std::vector<juce::String> journal;
+    auto sender = std::make_unique<Sender>();
+    Receiver thrower (journal, "thrower");
+
+    sender->fired.connect<&Receiver::onFire> (&thrower);
+    thrower.onCall = [] { throw std::runtime_error ("slot failed"); };
+
+    EXPECT_THROW (sender->fired.fire (1), std::runtime_error);
+
+    // The firing is over: destroying the signal now must not write into the stack frame it
+    // ran in (AddressSanitizer reports such a write as a use after return).
+    sender.reset();
+    EXPECT_TRUE (thrower.isEmpty());
+    EXPECT_EQ (journal, (std::vector<juce::String> { "thrower:1" }));
 }
 
 TEST (Signal, DestroyingEitherSideFirstLeavesTheOtherClean)

@@ -5,11 +5,78 @@
 namespace
 {
 constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::String &)";
+
+// Far more than any reply has; JUCE's JSON reader descends one call per level on the
+// message thread, so a deeper reply could overflow its stack.
+constexpr int maximumNestingDepth = 64;
+
+bool isNestedWithin (const juce::String& text, int maximumDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+// A number from the reply as an int: out of range it is clamped, and what is no number
+// (or not finite) counts as 0.
+int toInt (const juce::var& value)
+{
+    const auto number = value.isString() ? value.toString().getDoubleValue() : (double) value;
+
+    if (! std::isfinite (number))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
+}
+} // namespace
+
+juce::String UpdateQuery::decodeReply (const juce::MemoryBlock& body)
+{
+    // JUCE decodes invalid UTF-8 past the end of its input, so the bytes are checked first,
+    // with room behind them for the check's own look-ahead. A reply that is not UTF-8 is
+    // not JSON either.
+    juce::MemoryBlock padded (body.getSize() + 8, true);
+    padded.copyFrom (body.getData(), 0, body.getSize());
+
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (padded.getData()), (int) body.getSize()))
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) body.getSize());
 }
 
 void UpdateQuery::parse (const juce::String& text)
 {
-    const auto reply = juce::JSON::parse (text);
+    // Too deep is treated as a reply that is no JSON.
+    const auto reply = isNestedWithin (text, maximumNestingDepth) ? juce::JSON::parse (text) : juce::var();
 
     if (auto* object = reply.getDynamicObject())
     {
@@ -28,7 +95,7 @@ void UpdateQuery::parse (const juce::String& text)
 
         if (object->hasProperty ("status"))
         {
-            const auto available = (int) object->getProperty ("version_available");
+            const auto available = toInt (object->getProperty ("version_available"));
             const auto notes = object->getProperty ("release_notes").toString();
             const auto expired = object->hasProperty ("current_version_expired")
                               && (bool) object->getProperty ("current_version_expired");
@@ -57,7 +124,7 @@ void UpdateQuery::parse (const juce::String& text)
 
                     Message message;
                     parseWhitelist (message.whitelist, messageObject);
-                    message.id = (int) messageObject->getProperty ("id");
+                    message.id = toInt (messageObject->getProperty ("id"));
                     message.url = messageObject->getProperty ("url").toString();
                     message.download = parseDownloadInfo (messageObject);
                     messages.push_back (std::move (message));
