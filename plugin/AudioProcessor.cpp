@@ -5,6 +5,8 @@
 #include "Core/StrictXml.h"
 #include "editor/AudioProcessorEditor.h"
 
+#include <charconv>
+
 #ifndef ZELK_UPDATE_PUBLIC_KEY
  #error "ZELK_UPDATE_PUBLIC_KEY must hold the maker's public key (a build setting)"
 #endif
@@ -28,6 +30,16 @@ juce::ApplicationProperties& withStorageParameters (juce::ApplicationProperties&
     }
 
     return properties;
+}
+// True when the whole text (around spaces) is a decimal number that a double holds.
+bool isFiniteNumber (const juce::String& text)
+{
+    const auto number = text.trim().toStdString();
+    const auto* end = number.data() + number.size();
+    double value = 0.0;
+    const auto result = std::from_chars (number.data(), end, value);
+
+    return result.ec == std::errc() && result.ptr == end && std::isfinite (value);
 }
 } // namespace
 
@@ -76,14 +88,26 @@ juce::String AudioProcessor::parameterValueToText (float value, int)
 
 float AudioProcessor::parameterTextToValue (const juce::String& text)
 {
-    // The text form is a percentage: "50.0%", "50%" and "50" all mean half way.
-    const auto percent = text.trim().upToFirstOccurrenceOf ("%", false, false).trim().getFloatValue();
+    // The text form is a percentage: "50.0%", "50%" and "50" all mean half way. The number
+    // is read with the C++ library, whatever the locale: JUCE's reader overflows on a long
+    // exponent. A text that starts with no number means 0, and so does "nan".
+    const auto number = text.trim().upToFirstOccurrenceOf ("%", false, false).trim().toStdString();
+    const auto* start = number.data() + (number.rfind ('+', 0) == 0 ? 1 : 0);
+    double percent = 0.0;
+    const auto error = std::from_chars (start, number.data() + number.size(), percent).ec;
 
-    // "nan" reads as a number that is none: it means 0.
-    if (std::isnan (percent))
+    if (error == std::errc::result_out_of_range)
+    {
+        // Beyond the range of a double: far beyond either end, or next to 0.
+        const auto tiny = number.find ("e-") != std::string::npos || number.find ("E-") != std::string::npos;
+        percent = tiny ? 0.0 : (*start == '-' ? -1.0e300 : 1.0e300);
+    }
+    else if (error != std::errc() || std::isnan (percent))
+    {
         return 0.0f;
+    }
 
-    return juce::jlimit (0.0f, 1.0f, percent / 100.0f);
+    return (float) juce::jlimit (0.0, 1.0, percent / 100.0);
 }
 
 juce::PropertiesFile::Options AudioProcessor::getSettingsOptions()
@@ -209,9 +233,11 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    // A knob value that is not a finite number would reach the audio as such.
-    for (const auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
-        if (parameter->hasAttribute ("value") && ! std::isfinite (parameter->getDoubleAttribute ("value")))
+    // A knob value that is not a finite number would reach the audio as such, and JUCE's
+    // number reader overflows on a long exponent. The parameter tree finds its value in any
+    // child with its id, whatever the child's tag.
+    for (const auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value") && ! isFiniteNumber (child->getStringAttribute ("value")))
             return;
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));

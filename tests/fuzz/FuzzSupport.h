@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 // What the fuzz targets share: JUCE set up once per process, a processor whose update check
 // stays off, a scratch folder and the product's key.
 namespace FuzzSupport

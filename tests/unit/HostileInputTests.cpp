@@ -93,6 +93,8 @@ TEST (HostileState, BlocksAreReadOrIgnoredAsAWhole)
         { "value nan", readFixture ("state/value-nan.bin"), 0.25f },
         { "value NAN", readFixture ("state/value-upper-case-nan.bin"), 0.25f },
         { "value inf", readFixture ("state/value-infinite.bin"), 0.25f },
+        { "value with a ten-digit exponent", readFixture ("state/value-long-exponent.bin"), 0.25f },
+        { "value nan under another tag", readFixture ("state/value-nan-in-another-tag.bin"), 0.25f },
         { "50000 nested elements", makeStateBlock (nestedElements (50000)), 0.25f },
         { "24000 nested elements", makeStateBlock (nestedElements (24000)), 0.25f },
         { "32 nested elements", makeStateBlock (nestedElements (31)), 0.8f },
@@ -239,7 +241,8 @@ TEST (HostileKnob, TextsThatAreNoNumberMeanZero)
         float expected;
     } rows[] {
         { "nan", 0.0f }, { "NaN", 0.0f }, { "NAN%", 0.0f }, { " nan % ", 0.0f }, { "-nan", 0.0f },
-        { "inf", 1.0f }, { "-inf", 0.0f }, { "50", 0.5f }, { "abc", 0.0f },
+        { "inf", 1.0f }, { "-inf", 0.0f }, { "50", 0.5f }, { "abc", 0.0f }, { "+50", 0.5f }, { "25abc", 0.25f },
+        { "1e99999999999", 1.0f }, { "-1e99999999999", 0.0f }, { "1e-99999999999", 0.0f }, { "5e1%", 0.5f },
     };
 
     for (const auto& row : rows)

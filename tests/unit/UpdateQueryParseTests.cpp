@@ -111,6 +111,16 @@ TEST (UpdateQueryParse, RepliesAreTakenOrRefusedAsTheirKeysSay)
         { "nested 65 deep", withId (R"("status": "ok", "version_available": 65537, "x": )" + nested (64)), {}, false, 0, 0 },
         { "nested 60000 deep", withId (R"("status": "ok", "version_available": 65537, "x": )" + nested (60000)),
           {}, false, 0, 0 },
+        { "an integer of 18 digits", withId (R"("status": "ok", "version_available": 65537, "x": 123456789012345678)"),
+          {}, true, 65537, 0 },
+        { "an integer of 19 digits", withId (R"("status": "ok", "version_available": 65537, "x": -1234567890123456789)"),
+          {}, false, 0, 0 },
+        { "an exponent of 9 digits", withId (R"("status": "ok", "version_available": 65537, "x": 1.5e-000999999999)"),
+          {}, true, 65537, 0 },
+        { "an exponent of 10 digits", withId (R"("status": "ok", "version_available": 65537, "x": 1E+9999999999)"),
+          {}, false, 0, 0 },
+        { "long digit runs inside texts do not count", withId (R"("status": "ok", "version_available": 65537, "x": "12345678901234567890e12345678901")"),
+          {}, true, 65537, 0 },
         { "brackets inside texts do not nest", withId (R"("status": "ok", "version_available": 65537, "release_notes": ")"
                                                        + juce::String::repeatedString ("[{\\\"", 100) + "\""),
           {}, true, 65537, 0 },
@@ -221,12 +231,16 @@ TEST (UpdateQueryParse, ClearingTheUpdatesKeepsTheResults)
 
 TEST (UpdateQueryParse, MessageIdsOutsideTheIntRangeAreClamped)
 {
-    const auto result = parseReply (withId (R"("status": "ok", "messages": [{"id": 1e10}, {"id": -1e10}, {"id": "nan"}])"));
+    const auto result = parseReply (withId (R"("status": "ok", "messages": [{"id": 1e10}, {"id": -1e10}, {"id": "nan"},)"
+                                            R"({"id": "123456789012345678901234567890"}, {"id": "-1e99999999999"}, {"id": " 42abc"}])"));
 
-    ASSERT_EQ (result.messages.size(), 3u);
+    ASSERT_EQ (result.messages.size(), 6u);
     EXPECT_EQ (result.messages[0].id, std::numeric_limits<int>::max());
     EXPECT_EQ (result.messages[1].id, std::numeric_limits<int>::min());
     EXPECT_EQ (result.messages[2].id, 0);
+    EXPECT_EQ (result.messages[3].id, std::numeric_limits<int>::max());
+    EXPECT_EQ (result.messages[4].id, std::numeric_limits<int>::min());
+    EXPECT_EQ (result.messages[5].id, 42);
 }
 
 TEST (UpdateQueryParse, AReplyThatIsNotUtf8DecodesToNothing)
@@ -249,5 +263,20 @@ TEST (UpdateQueryParse, AReplyThatIsNotUtf8DecodesToNothing)
         SCOPED_TRACE (row.name);
         const juce::MemoryBlock body (row.bytes.data(), row.bytes.size());
         EXPECT_EQ (UpdateQuery::decodeReply (body), juce::String::fromUTF8 (row.text));
+    }
+}
+
+TEST (UpdateQueryParse, TheExpiryFlagIsReadFromAnyTypeWithoutOverflow)
+{
+    const std::pair<const char*, bool> rows[] {
+        { "true", true }, { "0", false }, { "2", true }, { "\"TRUE\"", true }, { "\"1\"", true }, { "\"0\"", false },
+        { "\"abc\"", false }, { "\"99999999999999999999999\"", true }, { "null", false },
+    };
+
+    for (const auto& [flag, expired] : rows)
+    {
+        SCOPED_TRACE (flag);
+        const auto result = parseReply (withId (juce::String (R"("status": "ok", "version_available": 65537, "current_version_expired": )") + flag));
+        EXPECT_EQ (result.version.currentVersionExpired, expired);
     }
 }

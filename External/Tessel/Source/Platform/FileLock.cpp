@@ -1,6 +1,8 @@
 #include "FileLock.h"
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <fcntl.h>
  #include <sys/file.h>
  #include <unistd.h>
@@ -20,27 +22,51 @@ FileLock::~FileLock()
 
 bool FileLock::enter (int timeoutMilliseconds)
 {
-    if (! locked)
+    if (handle != nullptr)
+        return true;
+
+    const auto file = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+
+    const auto endTime = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+
+    for (;;)
     {
-        // A session-local named mutex: Windows keeps it per user session.
-        lock = std::make_unique<juce::InterProcessLock> ("Local\\" + juce::String::toHexString (lockFile.getFullPathName().hashCode64()));
-        locked = lock->enter (timeoutMilliseconds);
+        OVERLAPPED overlapped {};
+
+        if (LockFileEx (file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped))
+        {
+            handle = file;
+            return true;
+        }
+
+        if (GetLastError() != ERROR_LOCK_VIOLATION || juce::Time::getMillisecondCounter() >= endTime)
+            break;
+
+        juce::Thread::sleep (5);
     }
 
-    return locked;
+    CloseHandle (file);
+    return false;
 }
 
 void FileLock::exit()
 {
-    if (locked)
-        lock->exit();
+    if (handle == nullptr)
+        return;
 
-    locked = false;
+    OVERLAPPED overlapped {};
+    UnlockFileEx (handle, 0, 1, 0, &overlapped);
+    CloseHandle (handle);
+    handle = nullptr;
 }
 
 bool FileLock::isLocked() const noexcept
 {
-    return locked;
+    return handle != nullptr;
 }
 
 #else

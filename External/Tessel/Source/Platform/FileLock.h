@@ -22,10 +22,9 @@ public:
 
 private:
    #if JUCE_WINDOWS
-    std::unique_ptr<juce::InterProcessLock> lock;
-    bool locked = false;
+    void* handle = nullptr;     // the lock file's HANDLE while locked
    #else
-    int handle = -1;
+    int handle = -1;            // the lock file's descriptor while locked
    #endif
 
     JUCE_DECLARE_NON_COPYABLE (FileLock)

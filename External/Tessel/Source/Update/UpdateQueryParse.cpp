@@ -2,6 +2,8 @@
 
 #include "Core/LogLine.h"
 
+#include <charconv>
+
 namespace
 {
 constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::String &)";
@@ -10,12 +12,30 @@ constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::Str
 // message thread, so a deeper reply could overflow its stack.
 constexpr int maximumNestingDepth = 64;
 
-bool isNestedWithin (const juce::String& text, int maximumDepth)
+// JUCE's JSON reader gathers a number's integer digits in 64 bits and its exponent in 32
+// without a check, which overflows beyond these.
+constexpr int maximumIntegerDigits = 18;
+constexpr int maximumExponentDigits = 9;
+
+// True when the text stays within what JUCE's JSON reader reads soundly: the nesting
+// depth and the numbers' digits, counted outside strings.
+bool isWithinReaderLimits (const juce::String& text)
 {
     int depth = 0;
     bool inString = false, escaped = false;
+    auto p = text.getCharPointer();
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    const auto skipDigits = [&p]
+    {
+        int count = 0;
+
+        for (; p.isDigit(); ++p)
+            ++count;
+
+        return count;
+    };
+
+    while (! p.isEmpty())
     {
         const auto c = *p;
 
@@ -27,35 +47,98 @@ bool isNestedWithin (const juce::String& text, int maximumDepth)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+
+            ++p;
         }
-        else if (c == '"')
+        else if (c == '-' || p.isDigit())
         {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumDepth)
+            if (c == '-')
+                ++p;
+
+            if (skipDigits() > maximumIntegerDigits)
                 return false;
+
+            if (*p == '.')
+            {
+                ++p;
+                skipDigits();
+            }
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+
+                if (*p == '+' || *p == '-')
+                    ++p;
+
+                // Leading zeros of the exponent do not count.
+                while (*p == '0')
+                    ++p;
+
+                if (skipDigits() > maximumExponentDigits)
+                    return false;
+            }
         }
-        else if (c == ']' || c == '}')
+        else
         {
-            --depth;
+            if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maximumNestingDepth)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+
+            ++p;
         }
     }
 
     return true;
 }
 
+// The number a text starts with, read with the C++ library: JUCE's text-to-number readers
+// overflow on long digit runs. No number reads as 0; beyond a double's range as very large.
+double readLeadingNumber (const juce::String& text)
+{
+    const auto number = text.trim().toStdString();
+    const auto* start = number.data() + (number.rfind ('+', 0) == 0 ? 1 : 0);
+    double value = 0.0;
+    const auto error = std::from_chars (start, number.data() + number.size(), value).ec;
+
+    if (error == std::errc::result_out_of_range)
+    {
+        const auto tiny = number.find ("e-") != std::string::npos || number.find ("E-") != std::string::npos;
+        return tiny ? 0.0 : (*start == '-' ? -1.0e300 : 1.0e300);
+    }
+
+    return error == std::errc() ? value : 0.0;
+}
+
 // A number from the reply as an int: out of range it is clamped, and what is no number
 // (or not finite) counts as 0.
 int toInt (const juce::var& value)
 {
-    const auto number = value.isString() ? value.toString().getDoubleValue() : (double) value;
+    const auto number = value.isString() ? readLeadingNumber (value.toString()) : (double) value;
 
     if (! std::isfinite (number))
         return 0;
 
     return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
+}
+
+// A flag from the reply, read as JUCE reads one, but with a text's number read safely.
+bool toBool (const juce::var& value)
+{
+    if (value.isString())
+        return toInt (value) != 0 || value.toString().trim().equalsIgnoreCase ("true");
+
+    return (bool) value;
 }
 } // namespace
 
@@ -75,8 +158,8 @@ juce::String UpdateQuery::decodeReply (const juce::MemoryBlock& body)
 
 void UpdateQuery::parse (const juce::String& text)
 {
-    // Too deep is treated as a reply that is no JSON.
-    const auto reply = isNestedWithin (text, maximumNestingDepth) ? juce::JSON::parse (text) : juce::var();
+    // Beyond what the reader takes soundly is treated as a reply that is no JSON.
+    const auto reply = isWithinReaderLimits (text) ? juce::JSON::parse (text) : juce::var();
 
     if (auto* object = reply.getDynamicObject())
     {
@@ -98,7 +181,7 @@ void UpdateQuery::parse (const juce::String& text)
             const auto available = toInt (object->getProperty ("version_available"));
             const auto notes = object->getProperty ("release_notes").toString();
             const auto expired = object->hasProperty ("current_version_expired")
-                              && (bool) object->getProperty ("current_version_expired");
+                              && toBool (object->getProperty ("current_version_expired"));
 
             if (options.version < available)
             {
