@@ -31,7 +31,9 @@ juce::ApplicationProperties& withStorageParameters (juce::ApplicationProperties&
 
     return properties;
 }
-// True when the whole text (around spaces) is a decimal number that a double holds.
+// True when the whole text (around spaces) is a decimal number that a double holds, with
+// an exponent of at most nine digits (JUCE's reader, which reads the value again, keeps
+// the exponent in 32 bits without a check, whatever the rest of the number).
 bool isFiniteNumber (const juce::String& text)
 {
     const auto number = text.trim().toStdString();
@@ -39,7 +41,16 @@ bool isFiniteNumber (const juce::String& text)
     double value = 0.0;
     const auto result = std::from_chars (number.data(), end, value);
 
-    return result.ec == std::errc() && result.ptr == end && std::isfinite (value);
+    if (result.ec != std::errc() || result.ptr != end || ! std::isfinite (value))
+        return false;
+
+    const auto exponent = number.find_first_of ("eE");
+
+    if (exponent == std::string::npos)
+        return true;
+
+    const auto digits = number.find_first_not_of ("+-0", exponent + 1);
+    return digits == std::string::npos || number.size() - digits <= 9;
 }
 } // namespace
 

@@ -15,15 +15,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 // stays off, a scratch folder and the product's key.
 namespace FuzzSupport
 {
-struct Juce
+// JUCE stays set up until the process ends: tearing it down among the other statics at
+// exit would free its shut-down list twice. Held through a static pointer, it is no leak.
+inline void initialiseJuce()
 {
-    juce::ScopedJuceInitialiser_GUI initialiser;
-};
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+}
 
 struct Processor : public AudioProcessor
 {
     Processor() { updateCheckTimer.stopTimer(); }
 };
+
+// One processor for the whole run, kept like JUCE itself.
+inline Processor& getProcessor()
+{
+    initialiseJuce();
+    static auto* processor = new Processor();
+    return *processor;
+}
 
 inline juce::File getScratchFolder()
 {

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
 
     std::vector<juce::CharPointer_UTF16::CharType> units (size / 2 + 1, 0);
     std::memcpy (units.data(), data, (size / 2) * 2);

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
     static const auto file = [] {
         const auto registry = FuzzSupport::getScratchFolder().getChildFile ("Registry.xml");
         setenv ("ZELK_REGISTRY_FILE", registry.getFullPathName().toRawUTF8(), 1);

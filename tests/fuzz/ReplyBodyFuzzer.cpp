@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
 
     UpdateQuery::Options options;
     options.version = 0x10000;

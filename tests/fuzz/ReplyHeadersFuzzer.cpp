@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
 
     ResponseHeaders headers;
     const auto* text = reinterpret_cast<const char*> (data);

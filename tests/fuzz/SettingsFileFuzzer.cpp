@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
     static const auto file = FuzzSupport::getScratchFolder().getChildFile ("Zelk.settings");
 
     file.replaceWithData (data, size);

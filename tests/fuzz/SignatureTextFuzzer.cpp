@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
+    FuzzSupport::initialiseJuce();
     static const juce::MemoryBlock body ("{\"uuid\": \"u\"}", 13);
 
     std::string text;

@@ -3,8 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static FuzzSupport::Juce juce;
-    static FuzzSupport::Processor processor;
+    auto& processor = FuzzSupport::getProcessor();
 
     processor.setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
 

@@ -94,6 +94,8 @@ TEST (HostileState, BlocksAreReadOrIgnoredAsAWhole)
         { "value NAN", readFixture ("state/value-upper-case-nan.bin"), 0.25f },
         { "value inf", readFixture ("state/value-infinite.bin"), 0.25f },
         { "value with a ten-digit exponent", readFixture ("state/value-long-exponent.bin"), 0.25f },
+        { "value 0 with a ten-digit exponent", readFixture ("state/value-zero-with-long-exponent.bin"), 0.25f },
+        { "value with a nine-digit exponent", makeStateBlock (R"(<Parameters><PARAM id="grel" value="8e-000000001"/></Parameters>)"), 0.8f },
         { "value nan under another tag", readFixture ("state/value-nan-in-another-tag.bin"), 0.25f },
         { "50000 nested elements", makeStateBlock (nestedElements (50000)), 0.25f },
         { "24000 nested elements", makeStateBlock (nestedElements (24000)), 0.25f },

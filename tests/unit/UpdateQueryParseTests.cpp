@@ -119,6 +119,10 @@ TEST (UpdateQueryParse, RepliesAreTakenOrRefusedAsTheirKeysSay)
           {}, true, 65537, 0 },
         { "an exponent of 10 digits", withId (R"("status": "ok", "version_available": 65537, "x": 1E+9999999999)"),
           {}, false, 0, 0 },
+        { "a minus sign and spaces before the digits", withId (R"("status": "ok", "version_available": 65537, "x": -  5)"),
+          {}, true, 65537, 0 },
+        { "a minus sign at the end", withId (R"("status": "ok", "version_available": 65537)") + ", -", {}, false, 0, 0 },
+        { "a minus sign before a letter", withId (R"("status": "ok", "version_available": 65537, "x": -a)"), {}, false, 0, 0 },
         { "long digit runs inside texts do not count", withId (R"("status": "ok", "version_available": 65537, "x": "12345678901234567890e12345678901")"),
           {}, true, 65537, 0 },
         { "brackets inside texts do not nest", withId (R"("status": "ok", "version_available": 65537, "release_notes": ")"

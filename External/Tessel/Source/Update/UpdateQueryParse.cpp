@@ -52,8 +52,18 @@ bool isWithinReaderLimits (const juce::String& text)
         }
         else if (c == '-' || p.isDigit())
         {
+            // JUCE's reader takes the character after a minus sign (and spaces) for a digit
+            // unseen, and reads on past the end of the text when it is none.
             if (c == '-')
+            {
                 ++p;
+
+                while (p.isWhitespace())
+                    ++p;
+
+                if (! p.isDigit())
+                    return false;
+            }
 
             if (skipDigits() > maximumIntegerDigits)
                 return false;
