@@ -176,22 +176,44 @@ TEST (Signal, DestroyedInANestedFiringEndsTheOuterFiringToo)
     EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
 }
 
-TEST (Signal, SlotThatThrowsLeavesNothingOfTheFiringBehind)
+TEST (Signal, ASlotThatThrowsLeavesNothingOfItsFiringBehind)
 {
     std::vector<juce::String> journal;
     auto sender = std::make_unique<Sender>();
-    Receiver thrower (journal, "thrower");
+    Receiver older (journal, "older"), newer (journal, "newer");
 
-    sender->fired.connect<&Receiver::onFire> (&thrower);
-    thrower.onCall = [] { throw std::runtime_error ("slot failed"); };
+    sender->fired.connect<&Receiver::onFire> (&older);
+    sender->fired.connect<&Receiver::onFire> (&newer);
 
-    EXPECT_THROW (sender->fired.fire (1), std::runtime_error);
+    // The first call fires again and catches what that nested firing throws, then destroys
+    // the signal. The nested firing is over, so the destruction must reach the outer one,
+    // which ends at once: the older slot never runs on the freed list.
+    int depth = 0;
+    newer.onCall = [&]
+    {
+        if (++depth == 1)
+        {
+            try
+            {
+                sender->fired.fire (2);
+            }
+            catch (const std::runtime_error&)
+            {
+            }
 
-    // The firing is over: destroying the signal now must not write into the stack frame it
-    // ran in (AddressSanitizer reports such a write as a use after return).
-    sender.reset();
-    EXPECT_TRUE (thrower.isEmpty());
-    EXPECT_EQ (journal, (std::vector<juce::String> { "thrower:1" }));
+            sender.reset();
+        }
+        else
+        {
+            throw std::runtime_error ("slot failed");
+        }
+    };
+
+    sender->fired.fire (1);
+
+    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+    EXPECT_TRUE (older.isEmpty());
+    EXPECT_TRUE (newer.isEmpty());
 }
 
 TEST (Signal, DestroyingEitherSideFirstLeavesTheOtherClean)
