@@ -84,7 +84,7 @@ struct DestructionCase
 };
 
 // Receivers are connected in the order r2, r1, r0, so the fire order is r0, r1, r2.
-void PrintTo (const DestructionCase& testCase, std::ostream* out) { *out << testCase.name; }
+static void PrintTo (const DestructionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class DestructionDuringFire : public testing::TestWithParam<DestructionCase> {};
 

@@ -121,7 +121,7 @@ struct LogLineCase
     std::vector<juce::String> expectedLines;
 };
 
-void PrintTo (const LogLineCase& testCase, std::ostream* out) { *out << testCase.name; }
+static void PrintTo (const LogLineCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class LogLineFormatting : public testing::TestWithParam<LogLineCase> {};
 
