@@ -52,6 +52,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The element of a state block in JUCE's binary form, or none when the block is not one
+    // or its text does not pass the checks for XML from outside.
+    static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void checkForUpdates();
@@ -67,6 +71,9 @@ public:
 private:
     // The knob's atomic value, looked up once: the audio thread reads it every block.
     std::atomic<float>& knobValue;
+
+    // False after a prepare with a sample rate the engine cannot run at.
+    bool engineReady = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
 };

@@ -3,6 +3,7 @@
 
 #include "HostProgram.h"
 #include "TestEnvironment.h"
+#include "WavFiles.h"
 
 namespace
 {
@@ -41,6 +42,23 @@ int countAccentPixels (const juce::Image& image, juce::Rectangle<int> region)
 
     return count;
 }
+
+// Rows of the waveform display that hold anything but its background. Silence draws each
+// trace as a flat line (two rows at most); drums make the traces span many rows.
+int countTraceRows (const juce::Image& image, juce::Rectangle<int> display)
+{
+    // Inside the display's rounded border.
+    const auto inner = display.reduced (3);
+    int rows = 0;
+
+    for (int y = inner.getY(); y < inner.getBottom(); ++y)
+        if (countPixelsUnlike (image, { inner.getX(), y, inner.getWidth(), 1 }, inner.getTopLeft() + juce::Point<int> (1, 1)) > 0)
+            ++rows;
+
+    return rows;
+}
+
+constexpr int minimumTraceRows = 8;
 
 struct EditorRun
 {
@@ -107,6 +125,7 @@ TEST_F (EditorInHost, OpensAtTheStoredWidthShowsKnobAndWaveformAndClosesWithAudi
     const juce::Rectangle<int> knob { 11, 116, 178, 178 };
 
     EXPECT_GT (countAccentPixels (snapshot, display), 50) << "no output trace in the waveform strip";
+    EXPECT_GE (countTraceRows (snapshot, display), minimumTraceRows) << "the traces do not react to the audio";
     EXPECT_GT (countPixelsUnlike (snapshot, knob, { 2, 150 }), 2000) << "the knob region is empty";
     EXPECT_EQ (countPixelsUnlike (snapshot, { 0, 0, 200, 5 }, { 2, 2 }), 0) << "the top margin shows only background";
 }
@@ -127,4 +146,21 @@ TEST_F (EditorInHost, AResizeByTheHostIsStoredAndTheDarkDesktopGivesTheDarkSchem
     ASSERT_TRUE (snapshot.isValid());
     EXPECT_LT (snapshot.getPixelAt (2, 200).getBrightness(), 0.3f) << "the editor's background is not dark";
     EXPECT_GT (countAccentPixels (snapshot, { 16, 16, 260, 140 }), 50);
+    EXPECT_GE (countTraceRows (snapshot, { 16, 16, 260, 140 }), minimumTraceRows) << "the traces do not react to the audio";
+}
+
+// The trace check above must tell audio from silence: with silence playing, it fails.
+TEST_F (EditorInHost, SilenceDrawsFlatTracesOnly)
+{
+    const auto silence = TestEnvironment::getSandbox().getChildFile ("silence.wav");
+    juce::AudioBuffer<float> buffer (2, 96000);
+    buffer.clear();
+    ASSERT_TRUE (WavFiles::write (silence, buffer, 48000.0));
+
+    const auto [result, snapshot] = openEditor ("editor-silence.png", { "--width", "200", "--audio", silence.getFullPathName() });
+
+    ASSERT_TRUE (result.isObject());
+    EXPECT_GT ((int) result["blocksProcessed"], 0);
+    ASSERT_TRUE (snapshot.isValid());
+    EXPECT_LT (countTraceRows (snapshot, { 10, 10, 180, 95 }), minimumTraceRows);
 }

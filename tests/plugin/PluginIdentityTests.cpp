@@ -15,7 +15,7 @@ const juce::var& description()
 {
     static const auto run = HostProgram::host ({ "describe", bundlePath(),
                                                  "--value-text", "0,0.001,0.5,0.123,1",
-                                                 "--text-value", "50.0%|50%|50| 25 % |0.1%|150%|-20%|abc|100" });
+                                                 "--text-value", "50.0%|50%|50| 25 % |0.1%|150%|-20%|abc|100|nan|NaN|NAN%" });
     static const auto parsed = run.json();
     return parsed;
 }
@@ -38,7 +38,7 @@ TEST (PluginIdentity, FactoryClassAsAHostSeesIt)
 
     EXPECT_EQ (plugin["name"].toString(), "Zelk");
     EXPECT_EQ (plugin["manufacturer"].toString(), "Vantorel");
-    EXPECT_EQ (plugin["category"].toString(), "Fx|Distortion");
+    EXPECT_EQ (plugin["category"].toString(), "Fx|Fx Distortion");
     EXPECT_EQ (plugin["version"].toString(), "1.0.0");
     EXPECT_EQ (plugin["format"].toString(), "VST3");
     EXPECT_FALSE ((bool) plugin["isInstrument"]);
@@ -79,6 +79,7 @@ TEST (PluginIdentity, ParameterValueFromTextRoundTripsAndClamps)
     const std::pair<const char*, double> cases[] {
         { "50.0%", 0.5 }, { "50%", 0.5 }, { "50", 0.5 }, { " 25 % ", 0.25 }, { "0.1%", 0.001 },
         { "150%", 1.0 }, { "-20%", 0.0 }, { "abc", 0.0 }, { "100", 1.0 },
+        { "nan", 0.0 }, { "NaN", 0.0 }, { "NAN%", 0.0 },
     };
 
     for (const auto& [text, value] : cases)
@@ -146,6 +147,13 @@ juce::MemoryBlock makeBlock (juce::uint32 magic, juce::int64 declaredLength, con
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock fixtureBytes (const juce::String& path)
+{
+    juce::MemoryBlock bytes;
+    juce::File (ZELK_TEST_SOURCE_DIR).getChildFile ("fixtures").getChildFile (path).loadFileAsData (bytes);
+    return bytes;
+}
+
 constexpr juce::uint32 stateMagic = 0x21324356;
 const juce::String goodTree = R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters><PARAM id="grel" value="0.8"/></Parameters>)";
 } // namespace
@@ -168,6 +176,9 @@ TEST (PluginState, BadBlocksLeaveTheValueAndOtherLetterCaseIsAccepted)
         { "another root", makeBlock (stateMagic, -1, goodTree.replace ("Parameters", "OtherPlugin")), 0.25 },
         { "lower-case root", makeBlock (stateMagic, -1, goodTree.replace ("Parameters", "parameters")), 0.8 },
         { "well formed", makeBlock (stateMagic, -1, goodTree), 0.8 },
+        { "DOCTYPE then byte BE", fixtureBytes ("state/doctype-then-be.bin"), 0.25 },
+        { "instruction after text", fixtureBytes ("state/instruction-after-text.bin"), 0.25 },
+        { "value nan", fixtureBytes ("state/value-nan.bin"), 0.25 },
     };
 
     for (const auto& testCase : cases)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Core/Object.h"
 
 namespace
@@ -82,7 +84,7 @@ struct DestructionCase
 };
 
 // Receivers are connected in the order r2, r1, r0, so the fire order is r0, r1, r2.
-void PrintTo (const DestructionCase& testCase, std::ostream* out) { *out << testCase.name; }
+static void PrintTo (const DestructionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class DestructionDuringFire : public testing::TestWithParam<DestructionCase> {};
 
@@ -172,6 +174,46 @@ TEST (Signal, DestroyedInANestedFiringEndsTheOuterFiringToo)
 
     sender->fired.fire (1);
     EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+}
+
+TEST (Signal, ASlotThatThrowsLeavesNothingOfItsFiringBehind)
+{
+    std::vector<juce::String> journal;
+    auto sender = std::make_unique<Sender>();
+    Receiver older (journal, "older"), newer (journal, "newer");
+
+    sender->fired.connect<&Receiver::onFire> (&older);
+    sender->fired.connect<&Receiver::onFire> (&newer);
+
+    // The first call fires again and catches what that nested firing throws, then destroys
+    // the signal. The nested firing is over, so the destruction must reach the outer one,
+    // which ends at once: the older slot never runs on the freed list.
+    int depth = 0;
+    newer.onCall = [&]
+    {
+        if (++depth == 1)
+        {
+            try
+            {
+                sender->fired.fire (2);
+            }
+            catch (const std::runtime_error&)
+            {
+            }
+
+            sender.reset();
+        }
+        else
+        {
+            throw std::runtime_error ("slot failed");
+        }
+    };
+
+    sender->fired.fire (1);
+
+    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+    EXPECT_TRUE (older.isEmpty());
+    EXPECT_TRUE (newer.isEmpty());
 }
 
 TEST (Signal, DestroyingEitherSideFirstLeavesTheOtherClean)

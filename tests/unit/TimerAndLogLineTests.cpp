@@ -39,12 +39,12 @@ TEST (Timer, SingleShotRunsItsSlotsOnceThenDeletesItself)
 TEST (Timer, SingleShotWhoseReceiverWentStillTicksAndDeletesItself)
 {
     auto watcher = std::make_unique<TickCounter>();
-    Timer::callAfterDelay<&TickCounter::onTick> (watcher.get(), 10);
+    const ObjectPointer timer (Timer::callAfterDelay<&TickCounter::onTick> (watcher.get(), 10));
     watcher.reset();
 
-    // Nothing to observe but the absence of a crash or leak (JUCE's leak detector checks
-    // at shut-down that the timer deleted itself).
-    TestEnvironment::runMessageLoopFor (100);
+    ASSERT_NE (timer.get(), nullptr);
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return timer.get() == nullptr; }, 2000))
+        << "the timer must delete itself although nobody hears its tick";
 }
 
 TEST (Timer, SlotThatStopsItsTimerDoesNotKeepTheOtherSlotsFromRunning)
@@ -121,7 +121,7 @@ struct LogLineCase
     std::vector<juce::String> expectedLines;
 };
 
-void PrintTo (const LogLineCase& testCase, std::ostream* out) { *out << testCase.name; }
+static void PrintTo (const LogLineCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class LogLineFormatting : public testing::TestWithParam<LogLineCase> {};
 

@@ -14,6 +14,20 @@ juce::String withId (const juce::String& keys)
     return juce::String (R"({"uuid": ")") + installationId + "\"" + (keys.isEmpty() ? "" : ", " + keys) + "}";
 }
 
+// An array nested this many levels deep, objects and arrays by turns.
+juce::String nested (int depth)
+{
+    juce::String open, close;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        open << (i % 2 == 0 ? "[" : "{\"k\": ");
+        close = (i % 2 == 0 ? "]" : "}") + close;
+    }
+
+    return open + "1" + close;
+}
+
 struct ParseResult
 {
     int numSignals = 0;
@@ -85,6 +99,35 @@ TEST (UpdateQueryParse, RepliesAreTakenOrRefusedAsTheirKeysSay)
           {}, true, 0, 2 },
         { "version and messages", withId (R"("status": "ok", "version_available": 65537, "messages": [{"id": 5}])"),
           {}, true, 65537, 1 },
+        { "version above the int range", withId (R"("status": "ok", "version_available": 1e10)"),
+          {}, true, std::numeric_limits<int>::max(), 0 },
+        { "version as text above the int range", withId (R"("status": "ok", "version_available": "99999999999")"),
+          {}, true, std::numeric_limits<int>::max(), 0 },
+        { "version as a 64-bit integer", withId (R"("status": "ok", "version_available": 4294967297)"),
+          {}, true, std::numeric_limits<int>::max(), 0 },
+        { "version below the int range", withId (R"("status": "ok", "version_available": -1e300)"), {}, false, 0, 0 },
+        { "nested 64 deep", withId (R"("status": "ok", "version_available": 65537, "x": )" + nested (63)),
+          {}, true, 65537, 0 },
+        { "nested 65 deep", withId (R"("status": "ok", "version_available": 65537, "x": )" + nested (64)), {}, false, 0, 0 },
+        { "nested 60000 deep", withId (R"("status": "ok", "version_available": 65537, "x": )" + nested (60000)),
+          {}, false, 0, 0 },
+        { "an integer of 18 digits", withId (R"("status": "ok", "version_available": 65537, "x": 123456789012345678)"),
+          {}, true, 65537, 0 },
+        { "an integer of 19 digits", withId (R"("status": "ok", "version_available": 65537, "x": -1234567890123456789)"),
+          {}, false, 0, 0 },
+        { "an exponent of 9 digits", withId (R"("status": "ok", "version_available": 65537, "x": 1.5e-000999999999)"),
+          {}, true, 65537, 0 },
+        { "an exponent of 10 digits", withId (R"("status": "ok", "version_available": 65537, "x": 1E+9999999999)"),
+          {}, false, 0, 0 },
+        { "a minus sign and spaces before the digits", withId (R"("status": "ok", "version_available": 65537, "x": -  5)"),
+          {}, true, 65537, 0 },
+        { "a minus sign at the end", withId (R"("status": "ok", "version_available": 65537)") + ", -", {}, false, 0, 0 },
+        { "a minus sign before a letter", withId (R"("status": "ok", "version_available": 65537, "x": -a)"), {}, false, 0, 0 },
+        { "long digit runs inside texts do not count", withId (R"("status": "ok", "version_available": 65537, "x": "12345678901234567890e12345678901")"),
+          {}, true, 65537, 0 },
+        { "brackets inside texts do not nest", withId (R"("status": "ok", "version_available": 65537, "release_notes": ")"
+                                                       + juce::String::repeatedString ("[{\\\"", 100) + "\""),
+          {}, true, 65537, 0 },
     };
 
     for (const auto& row : rows)
@@ -188,4 +231,56 @@ TEST (UpdateQueryParse, ClearingTheUpdatesKeepsTheResults)
     EXPECT_FALSE (query.hasUpdates());
     EXPECT_EQ (query.getLatestVersion().version, 65537);
     EXPECT_EQ (query.getMessages().size(), 1u);
+}
+
+TEST (UpdateQueryParse, MessageIdsOutsideTheIntRangeAreClamped)
+{
+    const auto result = parseReply (withId (R"("status": "ok", "messages": [{"id": 1e10}, {"id": -1e10}, {"id": "nan"},)"
+                                            R"({"id": "123456789012345678901234567890"}, {"id": "-1e99999999999"}, {"id": " 42abc"}])"));
+
+    ASSERT_EQ (result.messages.size(), 6u);
+    EXPECT_EQ (result.messages[0].id, std::numeric_limits<int>::max());
+    EXPECT_EQ (result.messages[1].id, std::numeric_limits<int>::min());
+    EXPECT_EQ (result.messages[2].id, 0);
+    EXPECT_EQ (result.messages[3].id, std::numeric_limits<int>::max());
+    EXPECT_EQ (result.messages[4].id, std::numeric_limits<int>::min());
+    EXPECT_EQ (result.messages[5].id, 42);
+}
+
+TEST (UpdateQueryParse, AReplyThatIsNotUtf8DecodesToNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* text;
+    } rows[] {
+        { "plain ASCII", { '{', '}' }, "{}" },
+        { "two-byte character", { '"', 0xc3, 0xa9, '"' }, "\"\xc3\xa9\"" },
+        { "lead byte at the end", { '{', '}', 0xec }, "" },
+        { "lead byte before ASCII", { '"', 0xec, 0x41, '"' }, "" },
+        { "lone continuation byte", { '"', 0x80, '"' }, "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const juce::MemoryBlock body (row.bytes.data(), row.bytes.size());
+        EXPECT_EQ (UpdateQuery::decodeReply (body), juce::String::fromUTF8 (row.text));
+    }
+}
+
+TEST (UpdateQueryParse, TheExpiryFlagIsReadFromAnyTypeWithoutOverflow)
+{
+    const std::pair<const char*, bool> rows[] {
+        { "true", true }, { "0", false }, { "2", true }, { "\"TRUE\"", true }, { "\"1\"", true }, { "\"0\"", false },
+        { "\"abc\"", false }, { "\"99999999999999999999999\"", true }, { "null", false },
+    };
+
+    for (const auto& [flag, expired] : rows)
+    {
+        SCOPED_TRACE (flag);
+        const auto result = parseReply (withId (juce::String (R"("status": "ok", "version_available": 65537, "current_version_expired": )") + flag));
+        EXPECT_EQ (result.version.currentVersionExpired, expired);
+    }
 }

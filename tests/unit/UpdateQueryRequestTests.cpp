@@ -146,7 +146,7 @@ TEST (UpdateQueryRequest, SendsTheNineParametersInOrder)
         { "platform", juce::SystemStats::getOperatingSystemName() },
         { "plugin_type", "Undefined" },   // no plug-in wrapper in a test program
         { "host", "Unknown" },
-        { "executable", "ZelkTests" },
+        { "executable", juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileNameWithoutExtension() },
         { "version", "65536" },
         { "word_size", "64" },
         { "arch", expectedArchitecture() },
@@ -156,6 +156,15 @@ TEST (UpdateQueryRequest, SendsTheNineParametersInOrder)
     EXPECT_EQ (parameters, expected);
     EXPECT_EQ (parameter (parameters, "hash").length(), 32);
     EXPECT_EQ (settings->getValue ("UUID"), oddId);
+}
+
+// The library does not change while it is loaded: it is read and hashed once per process,
+// not on every instance's check.
+TEST (UpdateQueryRequest, TheLibraryIsHashedOncePerProcess)
+{
+    const auto& first = UpdateQuery::getModuleHash();
+    EXPECT_EQ (first, md5OfThisProgram());
+    EXPECT_EQ (&UpdateQuery::getModuleHash(), &first);
 }
 
 TEST (UpdateQueryRequest, WordSizeComesFromTheRegistrysThirtyTwoBitView)

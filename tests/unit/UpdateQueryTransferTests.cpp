@@ -215,3 +215,63 @@ TEST (UpdateQueryTransfer, OnlyAWholeSignedReplyIsParsed)
         }
     }
 }
+
+TEST (UpdateQueryTransfer, HeaderBytesThatAreNotAsciiAreDropped)
+{
+    // The test server sends each character of a header as one byte (Latin-1), so "\u00ec"
+    // goes out as the byte EC.
+    const struct
+    {
+        const char* name;
+        const char* extraName;
+        const char* extraValue;
+        int signatureInsertAt;      // where a non-ASCII byte goes into the signature; -1: nowhere
+        const char* signatureName;
+        bool parsed;
+    } rows[] {
+        { "EC 41 in another header's value", "X-Note", "a\u00ecAb", -1, "X-Updater-Signature", true },
+        { "lead byte ending another header's value", "X-Note", "ab\u00f0", -1, "X-Updater-Signature", true },
+        { "bytes above 7F in a header's name", "X-\u00ec\u00ecNote", "text", -1, "X-Updater-Signature", true },
+        { "a byte above 7F inside the signature", "X-Note", "text", 40, "X-Updater-Signature", true },
+        { "a byte above 7F splitting the signature's name", "X-Note", "text", -1, "X-Updater-\u00ecSignature", true },
+    };
+
+    UpdateTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    int caseIndex = 0;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        const auto caseName = "headerbytes" + juce::String (++caseIndex);
+        const auto body = toBlock (UpdateTestHelpers::makeReply (installationId));
+        auto signature = UpdateTestKey::get().sign (body);
+
+        if (row.signatureInsertAt >= 0)
+            signature = signature.substring (0, row.signatureInsertAt) + juce::String::fromUTF8 ("\u00ec") + signature.substring (row.signatureInsertAt);
+
+        juce::Array<juce::var> headers;
+        headers.add (juce::Array<juce::var> { "Content-Type", "application/json" });
+        headers.add (juce::Array<juce::var> { juce::String::fromUTF8 (row.extraName), juce::String::fromUTF8 (row.extraValue) });
+        headers.add (juce::Array<juce::var> { juce::String::fromUTF8 (row.signatureName), signature });
+
+        auto* description = new juce::DynamicObject();
+        description->setProperty ("headers", headers);
+        server.setCase (caseName, description, body);
+
+        UpdateQuery::Options options;
+        options.version = 0x10000;
+        options.publicKey = UpdateTestKey::get().publicKeyText;
+        options.url = server.getCheckUrl (caseName);
+
+        const auto settings = makeSettings (installationId);
+        SignalCounter counter;
+        UpdateQuery query (options);
+        query.updatesAvailable.connect<&SignalCounter::count> (&counter);
+        query.execute (settings.get());
+
+        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }, 20000));
+        EXPECT_EQ (counter.numFired, row.parsed ? 1 : 0);
+    }
+}

@@ -151,28 +151,63 @@ public:
         // A flag on this stack frame tells the loop that the signal has gone; a firing that
         // is nested in this one hands the news on before it returns.
         bool destroyed = false;
-        auto* const outerFlag = std::exchange (destroyedWhileFiring, &destroyed);
+        const FiringScope scope (*this, destroyed);
 
         for (auto* node = head; node != nullptr;)
         {
             auto* next = node->next;
-            node->function.call<Args...> (args...);
+            node->function.template call<Args...> (args...);
 
+            if (destroyed)
+                return;
+
+            node = next;
+        }
+    }
+
+private:
+    // Sets the flag pointer for one firing and restores it however the firing ends, a slot
+    // that throws included: a flag left pointing into a finished stack frame would be
+    // written by a later destruction.
+    struct FiringScope
+    {
+       #if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
+        // GCC cannot see that the destructor takes the flag's address back out.
+        #pragma GCC diagnostic push
+        #pragma GCC diagnostic ignored "-Wdangling-pointer"
+       #endif
+        FiringScope (const Signal& signalToWatch, bool& destroyedFlag) noexcept
+            : signal (signalToWatch),
+              destroyed (destroyedFlag),
+              outerFlag (std::exchange (signalToWatch.destroyedWhileFiring, &destroyedFlag))
+        {
+        }
+       #if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
+        #pragma GCC diagnostic pop
+       #endif
+
+        ~FiringScope()
+        {
+            // A signal that went is not touched again; the news goes to the outer firing.
             if (destroyed)
             {
                 if (outerFlag != nullptr)
                     *outerFlag = true;
-
-                return;
             }
-
-            node = next;
+            else
+            {
+                signal.destroyedWhileFiring = outerFlag;
+            }
         }
 
-        destroyedWhileFiring = outerFlag;
-    }
+        FiringScope (const FiringScope&) = delete;
+        FiringScope& operator= (const FiringScope&) = delete;
 
-private:
+        const Signal& signal;
+        bool& destroyed;
+        bool* const outerFlag;
+    };
+
     mutable bool* destroyedWhileFiring = nullptr;
 };
 

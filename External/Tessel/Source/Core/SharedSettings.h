@@ -10,10 +10,16 @@ struct SharedSettings
     static bool setValue (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
 
     // Reloads the file, lets the change run on the fresh copy, then saves, all under the lock.
+    // A file that cannot be read safely is neither reloaded nor overwritten: nothing changes.
     static bool update (juce::PropertiesFile& settings, const std::function<void (juce::PropertiesFile&)>& change);
 
     // The user's settings folder: $XDG_CONFIG_HOME, or ~/.config when it is not set.
     static juce::File getUserConfigFolder();
 
-    static juce::String getLockName (const juce::File& settingsFile);
+    // The lock file beside the settings file, in the user's own folder.
+    static juce::File getLockFile (const juce::File& settingsFile);
+
+    // True when the file is missing, or holds a settings document that JUCE's properties
+    // file can read and write back safely; false (and a log line) otherwise.
+    static bool isReadable (const juce::File& settingsFile);
 };

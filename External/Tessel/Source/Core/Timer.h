@@ -19,13 +19,15 @@ public:
 
     // Calls the receiver's member function once after the delay. Nobody owns the timer:
     // it deletes itself, and when the receiver has gone by then it simply ticks unheard.
+    // The result serves only to watch it (through an ObjectPointer), never to keep it.
     template <auto Method, typename Receiver>
-    static void callAfterDelay (Receiver* receiver, int delayMilliseconds)
+    static Timer* callAfterDelay (Receiver* receiver, int delayMilliseconds)
     {
         auto* timer = new Timer();
         timer->singleShot = true;
-        timer->tick.connect<Method> (receiver);
+        timer->tick.template connect<Method> (receiver);
         timer->startTimer (delayMilliseconds);
+        return timer;
     }
 
     Nano::Signal<void()> tick;

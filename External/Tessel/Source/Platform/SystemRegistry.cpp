@@ -1,5 +1,7 @@
 #include "SystemRegistry.h"
 
+#include "Core/StrictXml.h"
+
 #if ! JUCE_WINDOWS
  #ifndef ZELK_REGISTRY_FILE
   #error "ZELK_REGISTRY_FILE must name the registry stand-in file (a build setting)"
@@ -49,7 +51,9 @@ juce::String SystemRegistry::getValue (const juce::String& valuePath, const juce
                                            : juce::WindowsRegistry::WoW64_Default;
     return juce::WindowsRegistry::getValue (valuePath, defaultValue, mode);
    #else
-    const auto xml = juce::XmlDocument::parse (getStandInFile());
+    // The file is read only when it passes the checks for XML from outside: a damaged or
+    // hostile one reads as no values at all.
+    const auto xml = StrictXml::parse (getStandInFile());
 
     if (xml == nullptr || ! xml->hasTagName ("REGISTRY"))
         return defaultValue;

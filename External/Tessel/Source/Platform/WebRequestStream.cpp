@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include "ResponseHeaders.h"
+
 #include <atomic>
 
 class WebRequestStream::Pimpl
@@ -92,7 +94,7 @@ public:
     }
 
     int getStatusCode() const                         { return statusCode; }
-    juce::StringPairArray getResponseHeaders() const  { return headers; }
+    juce::StringPairArray getResponseHeaders() const  { return headers.toStringPairArray(); }
     bool isError() const                              { return ! configured || failed || cancelled; }
     bool isExhausted() const                          { return (finished || cancelled || ! configured) && ! hasPendingData(); }
     juce::int64 getPosition() const                   { return position; }
@@ -194,24 +196,9 @@ private:
         if (self.cancelled)
             return 0;
 
-        const auto line = juce::String::fromUTF8 (data, (int) (size * count)).trimEnd();
-
         // Every response of a redirect chain starts with its status line: only the last
         // response's headers count.
-        if (line.startsWithIgnoreCase ("HTTP/"))
-        {
-            self.headers.clear();
-        }
-        else if (line.containsChar (':'))
-        {
-            const auto name = line.upToFirstOccurrenceOf (":", false, false).trim();
-            const auto value = line.fromFirstOccurrenceOf (":", false, false).trim();
-            const auto previous = self.headers[name];
-
-            // Repeated headers are joined as juce::WebInputStream joins them.
-            self.headers.set (name, previous.isNotEmpty() ? previous + "," + value : value);
-        }
-
+        self.headers.addLine (data, size * count);
         return size * count;
     }
 
@@ -223,7 +210,7 @@ private:
     std::atomic<bool> cancelled { false };
     bool finished = false, failed = false;
     int statusCode = -1;
-    juce::StringPairArray headers { true };
+    ResponseHeaders headers;
 
     juce::MemoryBlock pending;
     size_t pendingStart = 0;

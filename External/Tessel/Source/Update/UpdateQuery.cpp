@@ -72,7 +72,7 @@ void UpdateQuery::execute (juce::PropertiesFile* settings)
     parameters.set ("version", juce::String (options.version));
     parameters.set ("word_size", getWordSize (options.productName));
     parameters.set ("arch", getArchitectureName());
-    parameters.set ("hash", juce::MD5 (juce::File::getSpecialLocation (juce::File::currentExecutableFile)).toHexString());
+    parameters.set ("hash", getModuleHash());
 
     const auto requestUrl = getUpdateUrl().withParameters (parameters);
 
@@ -83,6 +83,14 @@ void UpdateQuery::execute (juce::PropertiesFile* settings)
     LogLine ("void __cdecl UpdateQuery::execute(class juce::PropertiesFile *)") << "URL" << requestUrl.toString (true);
 
     downloadThread->startThread();
+}
+
+const juce::String& UpdateQuery::getModuleHash()
+{
+    // The loaded library does not change while it is loaded: reading and hashing its
+    // megabytes once per process spares every further instance a frozen host interface.
+    static const auto hash = juce::MD5 (juce::File::getSpecialLocation (juce::File::currentExecutableFile)).toHexString();
+    return hash;
 }
 
 juce::URL UpdateQuery::getUpdateUrl() const
@@ -132,7 +140,7 @@ void UpdateQuery::handleFinished()
     if (downloadThread->completed)
     {
         if (verifySignature (downloadThread->body, downloadThread->signature))
-            parse (downloadThread->body.toString());
+            parse (decodeReply (downloadThread->body));
         else
             LogLine ("void __cdecl UpdateQuery::handleFinished(void)") << "signature verification failed";
     }

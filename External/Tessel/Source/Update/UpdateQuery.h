@@ -61,12 +61,17 @@ public:
 
     juce::URL getUpdateUrl() const;
     static juce::String getArchitectureName();
+
+    // The MD5 of the loaded plug-in library, computed on first use and kept for the process.
+    static const juce::String& getModuleHash();
     static juce::String getPluginTypeName();
 
     // Takes the finished transfer: verifies the reply and parses it, then drops the thread.
     void handleFinished();
     bool verifySignature (const juce::MemoryBlock& body, const juce::String& signature) const;
 
+    // The reply's text, or none when its bytes are not valid UTF-8.
+    static juce::String decodeReply (const juce::MemoryBlock& body);
     void parse (const juce::String& text);
     static DownloadInfo parseDownloadInfo (juce::DynamicObject* object);
     static void parseWhitelist (juce::StringArray& list, juce::DynamicObject* object);

@@ -67,12 +67,24 @@ void UpdateQuery::DownloadThread::download()
 
     size_t total = 0;
 
+    // One stream for the whole body, written piece by piece, grows the block in large steps.
+    // JUCE's stream-to-stream copy grows it to the exact size of every piece instead, so a
+    // large body would be copied over and over.
+    juce::MemoryOutputStream bodyStream (body, true);
+    juce::HeapBlock<char> piece ((size_t) readSize);
+
     for (;;)
     {
         if (threadShouldExit())
             return;
 
-        total += request.readIntoMemoryBlock (body, readSize);
+        const auto numRead = request.read (piece.get(), readSize);
+
+        if (numRead > 0)
+        {
+            bodyStream.write (piece.get(), (size_t) numRead);
+            total += (size_t) numRead;
+        }
 
         if (total > maximumBodySize)
         {

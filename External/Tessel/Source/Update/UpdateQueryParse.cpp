@@ -2,14 +2,174 @@
 
 #include "Core/LogLine.h"
 
+#include <charconv>
+
 namespace
 {
 constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::String &)";
+
+// Far more than any reply has; JUCE's JSON reader descends one call per level on the
+// message thread, so a deeper reply could overflow its stack.
+constexpr int maximumNestingDepth = 64;
+
+// JUCE's JSON reader gathers a number's integer digits in 64 bits and its exponent in 32
+// without a check, which overflows beyond these.
+constexpr int maximumIntegerDigits = 18;
+constexpr int maximumExponentDigits = 9;
+
+// True when the text stays within what JUCE's JSON reader reads soundly: the nesting
+// depth and the numbers' digits, counted outside strings.
+bool isWithinReaderLimits (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    auto p = text.getCharPointer();
+
+    const auto skipDigits = [&p]
+    {
+        int count = 0;
+
+        for (; p.isDigit(); ++p)
+            ++count;
+
+        return count;
+    };
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+
+            ++p;
+        }
+        else if (c == '-' || p.isDigit())
+        {
+            // JUCE's reader takes the character after a minus sign (and spaces) for a digit
+            // unseen, and reads on past the end of the text when it is none.
+            if (c == '-')
+            {
+                ++p;
+
+                while (p.isWhitespace())
+                    ++p;
+
+                if (! p.isDigit())
+                    return false;
+            }
+
+            if (skipDigits() > maximumIntegerDigits)
+                return false;
+
+            if (*p == '.')
+            {
+                ++p;
+                skipDigits();
+            }
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+
+                if (*p == '+' || *p == '-')
+                    ++p;
+
+                // Leading zeros of the exponent do not count.
+                while (*p == '0')
+                    ++p;
+
+                if (skipDigits() > maximumExponentDigits)
+                    return false;
+            }
+        }
+        else
+        {
+            if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maximumNestingDepth)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+
+            ++p;
+        }
+    }
+
+    return true;
+}
+
+// The number a text starts with, read with the C++ library: JUCE's text-to-number readers
+// overflow on long digit runs. No number reads as 0; beyond a double's range as very large.
+double readLeadingNumber (const juce::String& text)
+{
+    const auto number = text.trim().toStdString();
+    const auto* start = number.data() + (number.rfind ('+', 0) == 0 ? 1 : 0);
+    double value = 0.0;
+    const auto error = std::from_chars (start, number.data() + number.size(), value).ec;
+
+    if (error == std::errc::result_out_of_range)
+    {
+        const auto tiny = number.find ("e-") != std::string::npos || number.find ("E-") != std::string::npos;
+        return tiny ? 0.0 : (*start == '-' ? -1.0e300 : 1.0e300);
+    }
+
+    return error == std::errc() ? value : 0.0;
+}
+
+// A number from the reply as an int: out of range it is clamped, and what is no number
+// (or not finite) counts as 0.
+int toInt (const juce::var& value)
+{
+    const auto number = value.isString() ? readLeadingNumber (value.toString()) : (double) value;
+
+    if (! std::isfinite (number))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), number);
+}
+
+// A flag from the reply, read as JUCE reads one, but with a text's number read safely.
+bool toBool (const juce::var& value)
+{
+    if (value.isString())
+        return toInt (value) != 0 || value.toString().trim().equalsIgnoreCase ("true");
+
+    return (bool) value;
+}
+} // namespace
+
+juce::String UpdateQuery::decodeReply (const juce::MemoryBlock& body)
+{
+    // JUCE decodes invalid UTF-8 past the end of its input, so the bytes are checked first,
+    // with room behind them for the check's own look-ahead. A reply that is not UTF-8 is
+    // not JSON either.
+    juce::MemoryBlock padded (body.getSize() + 8, true);
+    padded.copyFrom (body.getData(), 0, body.getSize());
+
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (padded.getData()), (int) body.getSize()))
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) body.getSize());
 }
 
 void UpdateQuery::parse (const juce::String& text)
 {
-    const auto reply = juce::JSON::parse (text);
+    // Beyond what the reader takes soundly is treated as a reply that is no JSON.
+    const auto reply = isWithinReaderLimits (text) ? juce::JSON::parse (text) : juce::var();
 
     if (auto* object = reply.getDynamicObject())
     {
@@ -28,10 +188,10 @@ void UpdateQuery::parse (const juce::String& text)
 
         if (object->hasProperty ("status"))
         {
-            const auto available = (int) object->getProperty ("version_available");
+            const auto available = toInt (object->getProperty ("version_available"));
             const auto notes = object->getProperty ("release_notes").toString();
             const auto expired = object->hasProperty ("current_version_expired")
-                              && (bool) object->getProperty ("current_version_expired");
+                              && toBool (object->getProperty ("current_version_expired"));
 
             if (options.version < available)
             {
@@ -57,7 +217,7 @@ void UpdateQuery::parse (const juce::String& text)
 
                     Message message;
                     parseWhitelist (message.whitelist, messageObject);
-                    message.id = (int) messageObject->getProperty ("id");
+                    message.id = toInt (messageObject->getProperty ("id"));
                     message.url = messageObject->getProperty ("url").toString();
                     message.download = parseDownloadInfo (messageObject);
                     messages.push_back (std::move (message));

@@ -1,0 +1,23 @@
+// Any bytes in the settings file: a file that passes the check is read by JUCE's properties
+// file and written back, which is where JUCE's own reader and writer broke.
+#include "FuzzSupport.h"
+
+#include "Core/SharedSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    FuzzSupport::initialiseJuce();
+    static const auto file = FuzzSupport::getScratchFolder().getChildFile ("Zelk.settings");
+
+    file.replaceWithData (data, size);
+
+    if (SharedSettings::isReadable (file))
+    {
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile settings (file, options);
+        SharedSettings::setValue (settings, "editorWidth", 300);
+    }
+
+    return 0;
+}
