@@ -92,3 +92,36 @@ TEST (LayoutManagers, DeletingALaidOutComponentRemovesItsItemAndLaysOutTheRest)
     EXPECT_EQ (layout.items.size(), 2);
     EXPECT_EQ (layout.ownedComponents.size(), 0);
 }
+
+TEST (LayoutManagers, AWidgetRemovedAndAddedAgainIsLaidOutOncePerHintChange)
+{
+    struct CountingLayout : public LayoutManager
+    {
+        using LayoutManager::LayoutManager;
+        void updateLayout() override { ++layouts; LayoutManager::updateLayout(); }
+        int layouts = 0;
+    };
+
+    juce::Component target;
+    target.setSize (100, 200);
+    Label label ("label");
+    label.setSizeHint (true, SizeSpec().fixed (40.0f));
+
+    CountingLayout layout (target, LayoutManager::column);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        layout.addComponent (label);
+        layout.removeItem (0);
+    }
+
+    // A removed widget's hint no longer reaches the manager.
+    label.setSizeHint (true, SizeSpec().fixed (50.0f));
+    EXPECT_EQ (layout.layouts, 0);
+    EXPECT_EQ (layout.ownedObjects.size(), 0) << "nothing kept for items that are gone";
+
+    layout.addComponent (label);
+    label.setSizeHint (true, SizeSpec().fixed (60.0f));
+    EXPECT_EQ (layout.layouts, 1);
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (0, 0, 100, 200)) << "the only item takes the column";
+}

@@ -12,6 +12,8 @@ public:
 
     juce::String getClassName() const override { return "LayoutManager::HintWatcher"; }
 
+    bool watches (const juce::Component* other) const noexcept { return &component == other; }
+
     void changed() { manager.hintChanged (component, hint.getSizeHint (manager.orientation == column)); }
 
 private:
@@ -129,8 +131,18 @@ void LayoutManager::removeItem (int index)
 
     if (removed.component != nullptr)
     {
-        // Stop listening first: deleting an owned component would report it again.
+        // Stop listening first: deleting an owned component would report it again. Its hint
+        // watcher goes with the item, so a component removed and added again is followed once.
         removed.component->removeComponentListener (this);
+
+        for (int i = 0; i < ownedObjects.size(); ++i)
+        {
+            if (auto* watcher = dynamic_cast<HintWatcher*> (ownedObjects.getUnchecked (i)); watcher != nullptr && watcher->watches (removed.component))
+            {
+                ownedObjects.remove (i);
+                break;
+            }
+        }
 
         if (ownedComponents.contains (removed.component))
             ownedComponents.removeObject (removed.component, true);
