@@ -52,7 +52,8 @@ TEST (InstallerHandOffInHost, UnloadingThePluginWhileTheHelperPreparesEndsTheHel
     const auto bundle = juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
 
     const auto run = HostProgram::host ({ "editor", bundle.getFullPathName(), "--steps",
-                                          "wait:3500;click:" + juce::String (downloadButton) + ";wait:2500;probe:preparing;snapshot:"
+                                          "wait:3500;click:" + juce::String (downloadButton) + ";wait-file:" + idFile.getFullPathName()
+                                              + ";probe:preparing;snapshot:"
                                               + preparing.getFullPathName() });
     ::unsetenv ("ZELK_TEST_UPDATE_URL");
     ::unsetenv ("ZELK_TEST_UPDATE_PUBLIC_KEY");

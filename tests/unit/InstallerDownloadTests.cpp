@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P (Download, FileNameTest, testing::Values (
     FileNameCase { "Backslash", "a\\b.deb", false },
     FileNameCase { "Hidden", ".bashrc", false },
     FileNameCase { "LineFeed", "x\n.deb", false },
-    FileNameCase { "Delete", "x\x7f.deb", false }),
+    FileNameCase { "Delete", "x\x7f.deb", false },
+    FileNameCase { "NextLine", "x\xc2\x85.deb", false },
+    FileNameCase { "Accented", "Zelk-\xc3\xa9t\xc3\xa9.deb", true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (InstallerDownloadFiles, NameComesFromTheReplyOrTheUrlsLastSegment)

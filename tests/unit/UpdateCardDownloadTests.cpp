@@ -282,8 +282,7 @@ TEST (CardDownload, StalledServerLeavesTheMessageThreadFreeAndTheCardClosable)
 
     // Cancel closes the card at once; the transfer's start ends with the server.
     card->closeButton.triggerClick();
-    TestEnvironment::runMessageLoopFor (20);
-    EXPECT_EQ (fixture.getCard(), nullptr);
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() == nullptr; }, 10000));
 
     stalled.reset();
     EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return InstallerDownload::getNumStarting() == 0; }, 30000));
@@ -306,7 +305,7 @@ TEST (CardDownload, UnknownOrEmptyTotalKeepsTheBarBusy)
         SCOPED_TRACE (total);
         card->progressBar.setProgress (0.25);
         card->progress (nullptr, 50, total);
-        TestEnvironment::runMessageLoopFor (20);
+        TestEnvironment::runMessageLoopUntil ([&] { return card->progressBar.progress != 0.25; }, 10000);
         EXPECT_EQ (card->progressBar.progress, expected);
     }
 }

@@ -16,6 +16,9 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
+// How long the step "wait-file" waits before it gives up.
+constexpr int waitFileLimitMilliseconds = 60000;
+
 // Plays a looped buffer through the plug-in at about real-time pace, as a host's audio
 // thread would while the editor is open.
 class AudioFeeder : public juce::Thread
@@ -302,6 +305,19 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             if (name == "wait")
             {
                 runMessageLoopFor (argument.getIntValue());
+            }
+            else if (name == "wait-file")
+            {
+                // Something the plug-in does in the background shows itself by writing a
+                // file: the steps go on as soon as it has, however slow the machine.
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitFileLimitMilliseconds;
+
+                while (file.getSize() == 0 && juce::Time::getMillisecondCounter() < end)
+                    runMessageLoopFor (10);
+
+                if (file.getSize() == 0)
+                    error = "nothing was written to " + argument;
             }
             else if (name == "probe")
             {

@@ -24,7 +24,7 @@ const char* const usage = R"(usage:
   ZelkHost editor <plugin.vst3> [--snapshot out.png] [--width w] [--audio in.wav] [--settle ms]
                   [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
                                               key:keysym snapshot:file.png snapshot-menu:file.png
-                                              click-menu probe:name close
+                                              click-menu probe:name close wait-file:path
   ZelkHost cost <plugin.vst3> [--knobs v,v,...] [--lv2 uri,uri,...] [--seconds s] [--rounds n]
 )";
 

@@ -16,7 +16,7 @@ bool InstallerDownload::isAcceptableFileName (const juce::String& name)
         return false;
 
     for (const auto character : name)
-        if (character < 0x20 || character == 0x7f)
+        if (character < 0x20 || (character >= 0x7f && character <= 0x9f))
             return false;
 
     return true;
