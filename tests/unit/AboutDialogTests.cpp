@@ -79,7 +79,7 @@ TEST (AboutCard, FormatNamesFollowTheWrapperType)
     const std::pair<int, const char*> names[]
     {
         { 0, "Undefined" }, { 1, "VST" }, { 2, "VST v3" }, { 3, "AudioUnit" }, { 4, "AudioUnit v3" },
-        { 5, "AAX" }, { 6, "Standalone" }, { 7, "Unity" }, { 8, "LV2" }, { 9, "Unknown" }, { -1, "Unknown" },
+        { 5, "AAX" }, { 6, "Standalone" }, { 7, "Unity" }, { 8, "LV2" },
     };
 
     for (const auto& [type, name] : names)

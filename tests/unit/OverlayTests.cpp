@@ -113,9 +113,10 @@ class OverlayReplace : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P (OverlayReplace, ShowsOneCardAtATime)
 {
     const auto& c = GetParam();
-    Editor editor (292, 440);
+    // The flags outlive the editor: the card still shown is destroyed with it.
     bool firstGone = false, secondGone = false;
     int closeCalls = 0;
+    Editor editor (292, 440);
 
     editor.overlays.showOverlay (std::make_unique<Content> (100, 100, &firstGone));
     auto* first = editor.overlays.getCurrent();

@@ -381,7 +381,9 @@ TEST_F (WidgetDrawingTest, BusyStripesLeanRightAndMoveLeftWithTime)
         }
     };
 
-    const auto [first, firstOffset] = frame();
+    const auto firstFrame = frame();
+    const auto& first = firstFrame.first;
+    const auto firstOffset = firstFrame.second;
     std::pair<juce::Image, int> second;
 
     do
