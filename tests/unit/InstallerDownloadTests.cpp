@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P (Download, FileNameTest, testing::Values (
     FileNameCase { "Delete", "x\x7f.deb", false },
     FileNameCase { "NextLine", "x\xc2\x85.deb", false },
     FileNameCase { "Accented", "Zelk-\xc3\xa9t\xc3\xa9.deb", true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (InstallerDownloadFiles, NameComesFromTheReplyOrTheUrlsLastSegment)
 {

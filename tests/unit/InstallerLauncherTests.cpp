@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P (Registry, InstallLocationTest, testing::Values (
     NativeTypeCase { "Text64", "REG_SZ", "64", "64" },
     NativeTypeCase { "Text32WithSpace", "REG_SZ", "32 ", "64" },
     NativeTypeCase { "Number64", "REG_DWORD", "64", "64" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (InstallLocation, MissingOrRelativeLocationNamesNoFile)
 {
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (Stub, HelperExitTest, testing::Values (
     ExitCase { "KilledBySignal", "kill -KILL $$", Status::failed },
     ExitCase { "MegabyteOfOutput", "head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2; exit 2", Status::applicationsToClose },
     ExitCase { "ChildSignalsIgnored", "exit 2", Status::failed, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (InstallerLauncher, HelperGetsPrepareAndAPrivateCopyOfTheInstaller)
 {

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P (Card, CardDownloadTest, testing::Values (
     DownloadCase { "Status404", R"({"status": 404})", DownloadCase::right, false, "Download failed" },
     DownloadCase { "TransferCutShort", R"({"headers": [["Content-Length", "100000"]]})", DownloadCase::right, false, "Download failed" },
     DownloadCase { "DownloadsCannotBeMade", "{}", DownloadCase::right, false, "Download failed", nullptr, "", true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (CardDownload, RefusedConnectionCannotStart)
 {
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P (Card, CardFileNameTest, testing::Values (
     NameCase { "Absolute", "/x.deb", "setup.deb" },
     NameCase { "Subfolder", "a/b.deb", "setup.deb" },
     NameCase { "EmptyNameAndUrlEndingInSlash", "", "" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 namespace
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P (Card, CardResultTest, testing::Values (
     ResultCase { "HelperSeesNoInstallation", ResultCase::realInstalledIn32BitViewOnly, "Update canceled", "Close", 50 },
     ResultCase { "HelperUnderstoodNothing", ResultCase::zeroExit, "Update failed", "Close", 50 },
     ResultCase { "MissingHelper", ResultCase::none, "Update failed", "Close", 50 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 namespace

@@ -405,21 +405,11 @@ void UpdateMessageViewer::TestLoad::run()
 {
     WebRequestStream request (url, connectionTimeoutMilliseconds, numRedirectsToFollow);
 
-    {
-        const juce::ScopedLock lock (requestLock);
-
-        if (stopRequested)
-            return;
-
-        activeRequest = &request;
-    }
+    if (! canceller.begin (request))
+        return;
 
     // Declared after the request, so it is withdrawn before the request goes.
-    const ScopedAction withdrawRequest ([this]
-    {
-        const juce::ScopedLock lock (requestLock);
-        activeRequest = nullptr;
-    });
+    const ScopedAction withdrawRequest ([this] { canceller.end(); });
 
     // Only the status matters: the body is not read.
     loadedOk = request.connect() && request.getStatusCode() == 200;
@@ -438,15 +428,9 @@ void UpdateMessageViewer::TestLoad::stop()
 {
     signalThreadShouldExit();
 
-    {
-        // Cancelling ends a connect that waits on a stalled server at once, so the thread
-        // never has to be killed.
-        const juce::ScopedLock lock (requestLock);
-        stopRequested = true;
-
-        if (activeRequest != nullptr)
-            activeRequest->cancel();
-    }
+    // Cancelling ends a connect that waits on a stalled server at once, so the thread never
+    // has to be killed.
+    canceller.cancel();
 
     stopThread (stopTimeoutMilliseconds);
 }

@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "InstallerDownload.h"
 #include "InstanceListView.h"
+#include "Platform/RequestCanceller.h"
 #include "UpdateInstallerLauncher.h"
 #include "UpdateQuery.h"
 #include "Widgets/Label.h"
@@ -14,7 +15,6 @@
 #include "Widgets/ProgressBar.h"
 #include "Widgets/TextButton.h"
 
-class WebRequestStream;
 
 // The card that tells of a newer version or shows a server message: the page in a web view
 // that follows only allowed links, or, on a narrow update card, a compact summary with a
@@ -170,9 +170,7 @@ public:
     std::atomic<bool> loadedOk { false };
 
 private:
-    juce::CriticalSection requestLock;
-    WebRequestStream* activeRequest = nullptr;
-    bool stopRequested = false;
+    RequestCanceller canceller;
 };
 
 // A pending update notice: owns the page check until it has answered.

@@ -32,21 +32,11 @@ void UpdateQuery::DownloadThread::download()
 {
     WebRequestStream request (url, connectionTimeoutMilliseconds, numRedirectsToFollow);
 
-    {
-        const juce::ScopedLock lock (requestLock);
-
-        if (stopRequested)
-            return;
-
-        activeRequest = &request;
-    }
+    if (! canceller.begin (request))
+        return;
 
     // Declared after the request, so it is withdrawn before the request goes.
-    const ScopedAction withdrawRequest ([this]
-    {
-        const juce::ScopedLock lock (requestLock);
-        activeRequest = nullptr;
-    });
+    const ScopedAction withdrawRequest ([this] { canceller.end(); });
 
     if (! request.connect() || request.getStatusCode() != 200)
         return;
@@ -115,15 +105,9 @@ void UpdateQuery::DownloadThread::stop()
 {
     signalThreadShouldExit();
 
-    {
-        // Cancelling from here ends a connect or read that waits on the network, which
-        // the exit flag alone would only reach after the server's next move.
-        const juce::ScopedLock lock (requestLock);
-        stopRequested = true;
-
-        if (activeRequest != nullptr)
-            activeRequest->cancel();
-    }
+    // Cancelling from here ends a connect or read that waits on the network, which the exit
+    // flag alone would only reach after the server's next move.
+    canceller.cancel();
 
     stopThread (stopTimeoutMilliseconds);
 }

@@ -2,9 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include "Platform/RequestCanceller.h"
 #include "UpdateQuery.h"
 
-class WebRequestStream;
 
 // Carries the one update request off the message thread: fetches the reply with its
 // signature header and hands back to the message thread through an async update.
@@ -40,7 +40,5 @@ public:
 private:
     void download();
 
-    juce::CriticalSection requestLock;
-    WebRequestStream* activeRequest = nullptr;
-    bool stopRequested = false;
+    RequestCanceller canceller;
 };
