@@ -58,13 +58,6 @@ void DistortionStage::setAmounts (const float* newAmounts, int numSamples)
     settingsVary = true;
 }
 
-void DistortionStage::fillSteadySettings (int numSamples)
-{
-    std::fill_n (settings.gain.begin(), numSamples, gain);
-    std::fill_n (settings.threshold.begin(), numSamples, threshold);
-    std::fill_n (settings.outputScale.begin(), numSamples, outputScale);
-}
-
 float DistortionStage::process (float x, int channel)
 {
     const float* input[] { &x };
@@ -77,9 +70,6 @@ float DistortionStage::process (float x, int channel)
 void DistortionStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                                int numSamples, StageBlock::VectorPath path)
 {
-    if (! settingsVary)
-        fillSteadySettings (numSamples);
-
    #if ZELK_WIDE_VECTORS
     if (path == StageBlock::VectorPath::avx512)
         return processAvx512 (input, output, firstChannel, numChannels, numSamples);
@@ -128,14 +118,21 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
 {
     const auto n = (size_t) numSamples;
     const auto& s = settings;
+    const auto steadyGain = gain;
+    const auto steadyThreshold = threshold;
+    const auto steadyOutputScale = outputScale;
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
         const auto* __restrict x = input[c];
         auto* __restrict v = clipped[c].data();
 
-        for (size_t i = 0; i < n; ++i)
-            v[i] = clip (x[i] * s.gain[i], s.threshold[i]);
+        if (settingsVary)
+            for (size_t i = 0; i < n; ++i)
+                v[i] = clip (x[i] * s.gain[i], s.threshold[i]);
+        else
+            for (size_t i = 0; i < n; ++i)
+                v[i] = clip (x[i] * steadyGain, steadyThreshold);
     }
 
     const auto share = lowPassCoefficient;
@@ -160,7 +157,11 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
 
         auto* __restrict out = output[c];
 
-        for (size_t i = 0; i < n; ++i)
-            out[i] = s.outputScale[i] * out[i];
+        if (settingsVary)
+            for (size_t i = 0; i < n; ++i)
+                out[i] = s.outputScale[i] * out[i];
+        else
+            for (size_t i = 0; i < n; ++i)
+                out[i] = steadyOutputScale * out[i];
     }
 }

@@ -50,7 +50,6 @@ private:
     static inline float clip (float v, float upperKnee);
 
     void applyAmount (float newAmount);
-    void fillSteadySettings (int numSamples);
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
