@@ -72,7 +72,7 @@ private:
 
     Settings settings;
     bool settingsVary = false;
-    StageBlock::Run clipped[2];
+    StageBlock::Run clipped[2], pairTerms[2];
 
     static constexpr float slopeBeyondKnee = 0.1f;
     static constexpr float lowerKneeRatio = 0.9f;
