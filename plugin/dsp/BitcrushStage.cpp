@@ -73,14 +73,6 @@ void BitcrushStage::setAmounts (const float* newAmounts, int numSamples)
     settingsVary = true;
 }
 
-void BitcrushStage::fillSteadySettings (int numSamples)
-{
-    std::fill_n (settings.holdSamples.begin(), numSamples, holdSamples);
-    std::fill_n (settings.levels.begin(), numSamples, levels);
-    // levels is a power of two, so multiplying by its reciprocal is dividing by it exactly.
-    std::fill_n (settings.stepSize.begin(), numSamples, 1.0f / levels);
-}
-
 float BitcrushStage::process (float x, int channel)
 {
     const float* input[] { &x };
@@ -93,9 +85,6 @@ float BitcrushStage::process (float x, int channel)
 void BitcrushStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                              int numSamples, StageBlock::VectorPath path)
 {
-    if (! settingsVary)
-        fillSteadySettings (numSamples);
-
    #if ZELK_WIDE_VECTORS
     if (path == StageBlock::VectorPath::avx512)
         return processAvx512 (input, output, firstChannel, numChannels, numSamples);
@@ -217,6 +206,20 @@ void BitcrushStage::processLanes (const float* const* input, float* const* outpu
     {
         channels[(size_t) firstChannel + c] = { held[c], counter[c] };
 
-        quantise (heldRun[c].data(), output[c], s.levels.data(), s.stepSize.data(), n);
+        if (settingsVary)
+        {
+            quantise (heldRun[c].data(), output[c], s.levels.data(), s.stepSize.data(), n);
+        }
+        else
+        {
+            // levels is a power of two, so multiplying by its reciprocal is dividing by it exactly.
+            const auto steadyLevels = levels;
+            const auto steadyStep = 1.0f / levels;
+            const auto* __restrict in = heldRun[c].data();
+            auto* __restrict out = output[c];
+
+            for (size_t i = 0; i < n; ++i)
+                out[i] = FastMath::roundHalfAway (in[i] * steadyLevels) * steadyStep;
+        }
     }
 }

@@ -56,7 +56,6 @@ private:
     void applyAmount (float newAmount);
     void holdSteadily (const float* input, float* output, size_t numSamples, float& held, int& counter) const;
     static void quantise (const float* held, float* output, const float* levels, const float* stepSize, size_t numSamples);
-    void fillSteadySettings (int numSamples);
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);

@@ -21,6 +21,7 @@ void DistortionEngine::prepare (double newSampleRate, int newNumChannels)
     ringMod.prepare (sampleRate, numChannels);
 
     resetDriveRamp();
+    settingsApplied = false;
 }
 
 void DistortionEngine::reset()
@@ -31,6 +32,7 @@ void DistortionEngine::reset()
     ringMod.reset();
 
     resetDriveRamp();
+    settingsApplied = false;
 }
 
 void DistortionEngine::resetDriveRamp()
@@ -67,6 +69,9 @@ void DistortionEngine::updateStages (float knobValue)
     distortion.setAmount (juce::jlimit (0.0f, 1.0f, 2.0f * (m - 0.25f)));
     bitcrush.setAmount (std::max (0.0f, 2.0f * (m - 0.5f)));
     ringMod.setAmount (std::max (0.0f, 4.0f * (m - 0.75f)));
+
+    appliedKnob = m;
+    settingsApplied = true;
 }
 
 // The knob for each sample of the run: the settings follow every sample of a ramp, the
@@ -76,6 +81,20 @@ void DistortionEngine::prepareRun (bool blockStart, int numSamples)
 {
     const auto n = (size_t) numSamples;
     auto varies = false;
+
+    // No ramp: every sample gets the target, and the stages keep the settings of the last
+    // run where they are still those of this knob value.
+    if (! drive.isSmoothing())
+    {
+        if (blockStart)
+            settingsKnob = drive.getTargetValue();
+
+        if (! (settingsApplied && appliedKnob == settingsKnob))
+            updateStages (settingsKnob);
+
+        runVaries = false;
+        return;
+    }
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -91,17 +110,10 @@ void DistortionEngine::prepareRun (bool blockStart, int numSamples)
     }
 
     updateStages (settingsKnob);
+    runVaries = varies;
 
     if (varies)
-    {
         updateStagesPerSample (numSamples);
-        return;
-    }
-
-    for (size_t stage = 0; stage < weights.size(); ++stage)
-        std::fill_n (sampleWeights[stage].begin(), n, weights[stage]);
-
-    std::fill_n (sampleWeightSums.begin(), n, weightSum);
 }
 
 // The settings of updateStages for every sample of a moving run, over arrays, with the
@@ -130,6 +142,7 @@ void DistortionEngine::updateStagesPerSample (int numSamples)
         ringModAmounts[i] = std::max (0.0f, 4.0f * (m - 0.75f));
     }
 
+    settingsApplied = false;
     overdrive.setAmounts (overdriveAmounts.data(), numSamples);
     distortion.setAmounts (distortionAmounts.data(), numSamples);
     bitcrush.setAmounts (bitcrushAmounts.data(), numSamples);
@@ -190,10 +203,25 @@ void DistortionEngine::mix (float* const* channels, int numChannelsInGroup, int 
         const auto* __restrict e = stageOutputs[3][c].data();
         auto* __restrict out = channels[c];
 
-        for (size_t i = 0; i < n; ++i)
+        if (runVaries)
         {
-            const auto y = w0[i] * a[i] + w1[i] * b[i] + w2[i] * d[i] + w3[i] * e[i];
-            out[i] = sums[i] > 0.0f ? y / sums[i] : y;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto y = w0[i] * a[i] + w1[i] * b[i] + w2[i] * d[i] + w3[i] * e[i];
+                out[i] = sums[i] > 0.0f ? y / sums[i] : y;
+            }
+        }
+        else
+        {
+            const auto v0 = weights[0], v1 = weights[1], v2 = weights[2], v3 = weights[3];
+            const auto sum = weightSum;
+
+            if (sum > 0.0f)
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = (v0 * a[i] + v1 * b[i] + v2 * d[i] + v3 * e[i]) / sum;
+            else
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = v0 * a[i] + v1 * b[i] + v2 * d[i] + v3 * e[i];
         }
     }
 }

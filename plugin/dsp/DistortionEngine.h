@@ -71,6 +71,13 @@ private:
     // The knob value whose settings apply, carried from run to run, and for the run at hand:
     // that value at each sample, each stage's share of it and the weights with their sum.
     float settingsKnob = 0.0f;
+
+    // The knob value that updateStages last gave every stage as one steady setting, while
+    // no run with settings per sample has followed; such a run sets nothing per sample
+    // for the mix, which takes the weights themselves.
+    float appliedKnob = 0.0f;
+    bool settingsApplied = false;
+    bool runVaries = false;
     StageBlock::Run knobs, overdriveAmounts, distortionAmounts, bitcrushAmounts, ringModAmounts;
     std::array<StageBlock::Run, 4> sampleWeights;
     StageBlock::Run sampleWeightSums;

@@ -58,13 +58,6 @@ void DistortionStage::setAmounts (const float* newAmounts, int numSamples)
     settingsVary = true;
 }
 
-void DistortionStage::fillSteadySettings (int numSamples)
-{
-    std::fill_n (settings.gain.begin(), numSamples, gain);
-    std::fill_n (settings.threshold.begin(), numSamples, threshold);
-    std::fill_n (settings.outputScale.begin(), numSamples, outputScale);
-}
-
 float DistortionStage::process (float x, int channel)
 {
     const float* input[] { &x };
@@ -77,9 +70,6 @@ float DistortionStage::process (float x, int channel)
 void DistortionStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                                int numSamples, StageBlock::VectorPath path)
 {
-    if (! settingsVary)
-        fillSteadySettings (numSamples);
-
    #if ZELK_WIDE_VECTORS
     if (path == StageBlock::VectorPath::avx512)
         return processAvx512 (input, output, firstChannel, numChannels, numSamples);
@@ -128,14 +118,21 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
 {
     const auto n = (size_t) numSamples;
     const auto& s = settings;
+    const auto steadyGain = gain;
+    const auto steadyThreshold = threshold;
+    const auto steadyOutputScale = outputScale;
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
         const auto* __restrict x = input[c];
         auto* __restrict v = clipped[c].data();
 
-        for (size_t i = 0; i < n; ++i)
-            v[i] = clip (x[i] * s.gain[i], s.threshold[i]);
+        if (settingsVary)
+            for (size_t i = 0; i < n; ++i)
+                v[i] = clip (x[i] * s.gain[i], s.threshold[i]);
+        else
+            for (size_t i = 0; i < n; ++i)
+                v[i] = clip (x[i] * steadyGain, steadyThreshold);
     }
 
     const auto share = lowPassCoefficient;
@@ -145,13 +142,52 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
     for (size_t c = 0; c < (size_t) numLanes; ++c)
         state[c] = lowPass[(size_t) firstChannel + c];
 
-    for (size_t i = 0; i < n; ++i)
+    // Two samples per step: y[i] = keep^2 y[i - 2] + (keep share v[i - 1] + share v[i]), so
+    // that the even and the odd samples form two chains that wait on each other only every
+    // second sample. The terms in brackets come first, over the run. The result differs
+    // from the step-by-step filter only by rounding (a few units in the last place).
+    const auto keepSquared = keep * keep;
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        const auto* __restrict v = clipped[c].data();
+        auto* __restrict terms = pairTerms[c].data();
+
+        for (size_t i = 1; i < n; ++i)
+            terms[i] = keep * (v[i - 1] * share) + v[i] * share;
+    }
+
+    float even[numLanes], odd[numLanes];
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        even[c] = state[c] * keep + clipped[c][0] * share;
+        output[c][0] = even[c];
+        odd[c] = state[c];
+    }
+
+    size_t pair = 1;
+
+    for (; pair + 1 < n; pair += 2)
     {
         for (size_t c = 0; c < (size_t) numLanes; ++c)
         {
-            state[c] = state[c] * keep + clipped[c][i] * share;
-            output[c][i] = state[c];
+            odd[c] = odd[c] * keepSquared + pairTerms[c][pair];
+            even[c] = even[c] * keepSquared + pairTerms[c][pair + 1];
+            output[c][pair] = odd[c];
+            output[c][pair + 1] = even[c];
         }
+    }
+
+    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    {
+        if (pair < n)
+        {
+            odd[c] = odd[c] * keepSquared + pairTerms[c][pair];
+            output[c][pair] = odd[c];
+        }
+
+        state[c] = output[c][n - 1];
     }
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
@@ -160,7 +196,11 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
 
         auto* __restrict out = output[c];
 
-        for (size_t i = 0; i < n; ++i)
-            out[i] = s.outputScale[i] * out[i];
+        if (settingsVary)
+            for (size_t i = 0; i < n; ++i)
+                out[i] = s.outputScale[i] * out[i];
+        else
+            for (size_t i = 0; i < n; ++i)
+                out[i] = steadyOutputScale * out[i];
     }
 }

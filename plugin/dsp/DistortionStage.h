@@ -50,7 +50,6 @@ private:
     static inline float clip (float v, float upperKnee);
 
     void applyAmount (float newAmount);
-    void fillSteadySettings (int numSamples);
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
@@ -73,7 +72,7 @@ private:
 
     Settings settings;
     bool settingsVary = false;
-    StageBlock::Run clipped[2];
+    StageBlock::Run clipped[2], pairTerms[2];
 
     static constexpr float slopeBeyondKnee = 0.1f;
     static constexpr float lowerKneeRatio = 0.9f;

@@ -23,6 +23,8 @@ struct LanePack<1>
     static void store (StageBlock::Run* runs, size_t i, Type v) noexcept    { runs[0][i] = v; }
     static void store (float* const* channels, size_t i, Type v) noexcept   { channels[0][i] = v; }
     static float lane (Type v, size_t) noexcept                             { return v; }
+    static Type loadInterleaved (const float* values, size_t i) noexcept    { return values[i]; }
+    static void storeInterleaved (float* values, size_t i, Type v) noexcept { values[i] = v; }
 
     static Type abs (Type v) noexcept
     {
@@ -47,6 +49,16 @@ struct LanePack<2>
     static Type load (const StageBlock::Run* runs, size_t i) noexcept       { return Type { runs[0][i], runs[1][i] }; }
     static Type load (const float* const* channels, size_t i) noexcept      { return Type { channels[0][i], channels[1][i] }; }
     static float lane (Type v, size_t index) noexcept                       { return v[index]; }
+
+    // Sample i of two channels stored side by side.
+    static Type loadInterleaved (const float* values, size_t i) noexcept
+    {
+        Type v;
+        std::memcpy (&v, values + 2 * i, sizeof (v));
+        return v;
+    }
+
+    static void storeInterleaved (float* values, size_t i, Type v) noexcept { std::memcpy (values + 2 * i, &v, sizeof (v)); }
 
     static void store (StageBlock::Run* runs, size_t i, Type v) noexcept
     {

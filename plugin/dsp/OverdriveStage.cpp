@@ -81,17 +81,6 @@ void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
     settingsVary = true;
 }
 
-void OverdriveStage::fillSteadySettings (int numSamples)
-{
-    auto& s = settings;
-    std::fill_n (s.amount.begin(), numSamples, amount);
-    std::fill_n (s.gain.begin(), numSamples, gain);
-    std::fill_n (s.lowPass.begin(), numSamples, lowPassCoefficient);
-    std::fill_n (s.wetScale.begin(), numSamples, wetScale);
-    std::fill_n (s.wetShare.begin(), numSamples, wetShare);
-    std::fill_n (s.dryShare.begin(), numSamples, dryShare);
-}
-
 float OverdriveStage::process (float x, int channel)
 {
     const float* input[] { &x };
@@ -104,9 +93,6 @@ float OverdriveStage::process (float x, int channel)
 void OverdriveStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                               int numSamples, StageBlock::VectorPath path)
 {
-    if (! settingsVary)
-        fillSteadySettings (numSamples);
-
    #if ZELK_WIDE_VECTORS
     if (path == StageBlock::VectorPath::avx512)
         return processAvx512 (input, output, firstChannel, numChannels, numSamples);
@@ -166,22 +152,35 @@ void OverdriveStage::processChannels (const float* const* input, float* const* o
 {
    #if defined(__GNUC__)
     if (numChannels == 2)
-        return processLanes<2> (input, output, firstChannel, numSamples);
+        return settingsVary ? processLanes<2, true> (input, output, firstChannel, numSamples)
+                            : processLanes<2, false> (input, output, firstChannel, numSamples);
    #endif
 
     // Without vector types for two lanes, one channel at a time.
     for (int c = 0; c < numChannels; ++c)
-        processLanes<1> (input + c, output + c, firstChannel + c, numSamples);
+    {
+        if (settingsVary)
+            processLanes<1, true> (input + c, output + c, firstChannel + c, numSamples);
+        else
+            processLanes<1, false> (input + c, output + c, firstChannel + c, numSamples);
+    }
 }
 
 // Stage by stage over the run: the envelope and the reduced drive (recursive), the shaper
 // on both points of every sample (independent, so it vectorises), the filter chain for the
-// channels together (recursive), then the wet and dry mix (independent).
-template <size_t numLanes>
+// channels together (recursive), then the wet and dry mix (independent). While the amount
+// is steady, its settings are the stage's own values, held in registers for the whole run.
+template <size_t numLanes, bool vary>
 void OverdriveStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
 {
     const auto n = (size_t) numSamples;
     const auto& s = settings;
+    const auto steadyAmount = amount;
+    const auto steadyGain = gain;
+    const auto steadyLowPass = lowPassCoefficient;
+    const auto steadyWetScale = wetScale;
+    const auto steadyWetShare = wetShare;
+    const auto steadyDryShare = dryShare;
     ChannelState* state[numLanes];
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
@@ -199,11 +198,11 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
         for (size_t i = 0; i < n; ++i)
         {
             const auto x = Pack::load (input, i);
-            const auto level = Pack::abs (x * s.gain[i]);
+            const auto level = Pack::abs (x * (vary ? s.gain[i] : steadyGain));
             const auto pole = Pack::select (level > envelope, attack, release);
             envelope = (envelope - level) * pole + level;
-            const auto reduced = one - envelope * 0.3f * s.amount[i];
-            Pack::store (driven, i, Pack::select (half < reduced, reduced, half) * x);
+            const auto reduced = one - envelope * 0.3f * (vary ? s.amount[i] : steadyAmount);
+            Pack::storeInterleaved (driven.data(), i, Pack::select (half < reduced, reduced, half) * x);
         }
 
         storeState (state, &ChannelState::envelope, envelope);
@@ -214,25 +213,35 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
     const auto p = oversampleCoefficient;
     const auto q = 1.0f - p;
 
-    for (size_t c = 0; c < (size_t) numLanes; ++c)
+    // The channels' values lie interleaved, so that the filters below take each sample's
+    // pack with one load, and a value's predecessor is numLanes places before it.
     {
-        const auto* __restrict y = driven[c].data();
-        auto* __restrict mid = shapedMidpoint[c].data();
-        auto* __restrict both = shapedBoth[c].data();
-        const auto* __restrict gains = s.gain.data();
+        const auto* __restrict y = driven.data();
+        auto* __restrict mid = shapedMidpoint.data();
+        auto* __restrict both = shapedBoth.data();
+        auto* __restrict gains = interleavedGains.data();
 
-        const auto first = shape ((y[0] + state[c]->previousInput) * 0.5f * gains[0]);
-        mid[0] = q * first;
-        both[0] = q * (first * p + shape (y[0] * gains[0]));
+        if (vary)
+            for (size_t i = 0; i < n; ++i)
+                for (size_t c = 0; c < (size_t) numLanes; ++c)
+                    gains[i * numLanes + c] = s.gain[i];
 
-        for (size_t i = 1; i < n; ++i)
+        const auto gainAt = [&] (size_t j) { return vary ? gains[j] : steadyGain; };
+
+        for (size_t c = 0; c < (size_t) numLanes; ++c)
         {
-            const auto shapedMid = shape ((y[i] + y[i - 1]) * 0.5f * gains[i]);
-            mid[i] = q * shapedMid;
-            both[i] = q * (shapedMid * p + shape (y[i] * gains[i]));
+            const auto first = shape ((y[c] + state[c]->previousInput) * 0.5f * gainAt (c));
+            mid[c] = q * first;
+            both[c] = q * (first * p + shape (y[c] * gainAt (c)));
+            state[c]->previousInput = y[(n - 1) * numLanes + c];
         }
 
-        state[c]->previousInput = y[n - 1];
+        for (size_t j = numLanes; j < n * numLanes; ++j)
+        {
+            const auto shapedMid = shape ((y[j] + y[j - numLanes]) * 0.5f * gainAt (j));
+            mid[j] = q * shapedMid;
+            both[j] = q * (shapedMid * p + shape (y[j] * gainAt (j)));
+        }
     }
 
     // The filters, each a one-pole written as state = pole * state + (1 - pole) * input so
@@ -258,14 +267,14 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
 
         for (size_t i = 0; i < n; ++i)
         {
-            const auto a = s.amount[i];
+            const auto a = vary ? s.amount[i] : steadyAmount;
             const auto lowBoost = 0.5f * a;
             const auto highBoost = 0.3f * a;
-            const auto lp = s.lowPass[i];
+            const auto lp = vary ? s.lowPass[i] : steadyLowPass;
             const auto lpRest = 1.0f - lp;
 
-            const auto s1AtMidpoint = s1 * p + Pack::load (shapedMidpoint, i);
-            s1 = s1 * pp + Pack::load (shapedBoth, i);
+            const auto s1AtMidpoint = s1 * p + Pack::loadInterleaved (shapedMidpoint.data(), i);
+            s1 = s1 * pp + Pack::loadInterleaved (shapedBoth.data(), i);
             s2 = s2 * pp + (s1AtMidpoint * qp + s1 * q);
             const auto u = s2;
 
@@ -277,7 +286,7 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
             lowPass1 = lowPass1 * lp + u2 * lpRest;
             lowPass2 = lowPass2 * lp + lowPass1 * lpRest;
 
-            Pack::store (filtered, i, lowPass2 - dc);
+            Pack::storeInterleaved (filtered.data(), i, lowPass2 - dc);
             dc = dc * dcBlockerPole + lowPass2 * dcRest;
         }
 
@@ -294,10 +303,14 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
         const auto* __restrict x = input[c];
-        const auto* __restrict h = filtered[c].data();
+        const auto* __restrict h = filtered.data() + c;
         auto* __restrict out = output[c];
 
-        for (size_t i = 0; i < n; ++i)
-            out[i] = s.wetScale[i] * h[i] * s.wetShare[i] + s.dryShare[i] * x[i];
+        if (vary)
+            for (size_t i = 0; i < n; ++i)
+                out[i] = s.wetScale[i] * h[i * numLanes] * s.wetShare[i] + s.dryShare[i] * x[i];
+        else
+            for (size_t i = 0; i < n; ++i)
+                out[i] = steadyWetScale * h[i * numLanes] * steadyWetShare + steadyDryShare * x[i];
     }
 }

@@ -73,9 +73,8 @@ private:
     };
 
     void applyAmount (float newAmount);
-    void fillSteadySettings (int numSamples);
 
-    template <size_t numLanes>
+    template <size_t numLanes, bool vary>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
     void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
@@ -108,9 +107,11 @@ private:
     Settings settings;
     bool settingsVary = false;
 
-    // Per channel of a run: the driven input (after the previous one), the two shaped
-    // values of each sample (scaled for the first filter) and the filtered signal.
-    StageBlock::Run driven[2], shapedMidpoint[2], shapedBoth[2], filtered[2];
+    // The channels of a run interleaved (sample by sample): the driven input (after the
+    // previous one), the two shaped values of each sample (scaled for the first filter)
+    // and the filtered signal; and the gain of each value while the amount moves.
+    using Interleaved = std::array<float, 2 * StageBlock::maxLength>;
+    Interleaved driven, shapedMidpoint, shapedBoth, filtered, interleavedGains;
 };
 
 // Four steps towards a soft knee, then atan to bound it. With e = |v| / 2 + 1 the steps

@@ -31,11 +31,6 @@ void RingModStage::setAmounts (const float* newAmounts, int numSamples)
     settingsVary = true;
 }
 
-void RingModStage::fillSteadySettings (int numSamples)
-{
-    std::fill_n (increments.begin(), numSamples, (double) frequency / sampleRate);
-}
-
 float RingModStage::process (float x, int channel)
 {
     const float* input[] { &x };
@@ -48,9 +43,6 @@ float RingModStage::process (float x, int channel)
 void RingModStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                             int numSamples, StageBlock::VectorPath path)
 {
-    if (! settingsVary)
-        fillSteadySettings (numSamples);
-
    #if ZELK_WIDE_VECTORS
     if (path == StageBlock::VectorPath::avx512)
         return processAvx512 (input, output, firstChannel, numChannels, numSamples);
@@ -119,13 +111,38 @@ void RingModStage::processLanes (const float* const* input, float* const* output
     for (size_t c = 0; c < (size_t) numLanes; ++c)
         current[c] = phase[(size_t) firstChannel + c];
 
-    for (size_t i = 0; i < n; ++i)
+    if (settingsVary)
     {
+        for (size_t i = 0; i < n; ++i)
+        {
+            for (size_t c = 0; c < (size_t) numLanes; ++c)
+            {
+                phases[c][i] = current[c];
+                const auto advanced = current[c] + increments[i];
+                current[c] = advanced >= 1.0 ? advanced - 1.0 : advanced;
+            }
+        }
+    }
+    else
+    {
+        // A steady frequency: each sample's phase straight from the run's first, with its
+        // whole cycles taken off, so that no sample waits on the one before. It differs
+        // from the phase added up sample by sample only in the last bits of a double.
+        const auto increment = (double) frequency / sampleRate;
+
         for (size_t c = 0; c < (size_t) numLanes; ++c)
         {
-            phases[c][i] = current[c];
-            const auto advanced = current[c] + increments[i];
-            current[c] = advanced >= 1.0 ? advanced - 1.0 : advanced;
+            const auto start = current[c];
+            auto* __restrict at = phases[c].data();
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto advanced = start + (double) (int) i * increment;
+                at[i] = advanced - (double) (int) advanced;
+            }
+
+            const auto end = start + (double) (int) n * increment;
+            current[c] = end - (double) (int) end;
         }
     }
 

@@ -33,7 +33,6 @@ public:
     float getFrequency() const noexcept { return frequency; }
 
 private:
-    void fillSteadySettings (int numSamples);
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);

@@ -24,31 +24,30 @@ struct Configuration
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
     std::vector<double> percentPerRound;
 
-    // Plays the whole loop through the chain and returns the processor time of the calls.
+    // Plays the whole loop through the chain and returns the processor time of the round,
+    // read once around it: reading a thread's processor time is a system call that costs
+    // more than a microsecond here, too much to pay for every block. The round includes the
+    // copying of each block from the loop, which the caller takes off (see run).
     double play (const juce::AudioBuffer<float>& loop)
     {
         const juce::ScopedNoDenormals noDenormals;
         juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
-        double seconds = 0.0;
+        const auto before = threadSeconds();
 
         for (int start = 0; start + blockSize <= loop.getNumSamples(); start += blockSize)
         {
             for (int channel = 0; channel < numChannels; ++channel)
                 block.copyFrom (channel, 0, loop, channel, start, blockSize);
 
-            const auto before = threadSeconds();
-
             for (auto& plugin : chain)
             {
                 midi.clear();
                 plugin->processBlock (block, midi);
             }
-
-            seconds += threadSeconds() - before;
         }
 
-        return seconds;
+        return threadSeconds() - before;
     }
 
     double median() const
@@ -142,9 +141,19 @@ juce::var CostTable::run (const Options& options, juce::String& error)
     const auto loop = DrumLoop::generate (sampleRate, numChannels, options.seconds);
     const auto audioSeconds = (double) (loop.getNumSamples() / blockSize * blockSize) / sampleRate;
 
+    // The host's own part of a round (the block copies and the loop), played with no
+    // plug-in in each round, is taken off every row of that round, so that every row holds
+    // the processing calls alone.
+    Configuration host { "host alone", {}, {} };
+
     for (int round = 0; round < options.rounds; ++round)
+    {
+        const auto hostSeconds = host.play (loop);
+        host.percentPerRound.push_back (hostSeconds * 100.0 / audioSeconds);
+
         for (auto& configuration : configurations)
-            configuration.percentPerRound.push_back (configuration.play (loop) * 100.0 / audioSeconds);
+            configuration.percentPerRound.push_back ((configuration.play (loop) - hostSeconds) * 100.0 / audioSeconds);
+    }
 
     juce::Array<juce::var> rows;
     const auto chainPercent = options.otherPlugins.isEmpty() ? 0.0 : configurations.back().median();
@@ -170,6 +179,7 @@ juce::var CostTable::run (const Options& options, juce::String& error)
     result->setProperty ("blockSize", blockSize);
     result->setProperty ("seconds", audioSeconds);
     result->setProperty ("rounds", options.rounds);
+    result->setProperty ("hostPercentOfOneCore", host.median());
     result->setProperty ("rows", rows);
     return result;
 }
