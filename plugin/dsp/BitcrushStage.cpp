@@ -75,49 +75,17 @@ void BitcrushStage::setAmounts (const float* newAmounts, int numSamples)
 
 float BitcrushStage::process (float x, int channel)
 {
-    const float* input[] { &x };
-    float y = 0.0f;
-    float* output[] { &y };
-    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
-    return y;
+    return StageBlock::runOneSample (*this, x, channel);
 }
 
 void BitcrushStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                              int numSamples, StageBlock::VectorPath path)
 {
-   #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::avx512)
-        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
-
-    if (path == StageBlock::VectorPath::avx2)
-        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
-   #else
-    (void) path;
-   #endif
-
-    processBaseline (input, output, firstChannel, numChannels, numSamples);
+    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
 }
 
-void BitcrushStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
+void BitcrushStage::processChannels (const float* const* input, float* const* output, int firstChannel,
                                      int numChannels, int numSamples)
-{
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
-}
-
-void BitcrushStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                 int numChannels, int numSamples)
-{
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
-}
-
-void BitcrushStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                 int numChannels, int numSamples)
 {
     if (numChannels == 2)
         processLanes<2> (input, output, firstChannel, numSamples);

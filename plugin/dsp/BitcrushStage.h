@@ -41,6 +41,7 @@ public:
     float getLevels() const noexcept    { return levels; }
 
 private:
+    friend struct StageBlock;
     struct ChannelState
     {
         float held = 0.0f;
@@ -60,11 +61,7 @@ private:
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
-    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                         int numChannels, int numSamples);
-    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                             int numChannels, int numSamples);
+    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
     double sampleRate = 44100.0;
     float amount = 0.0f;

@@ -42,6 +42,7 @@ public:
     float getLowPassCoefficient() const noexcept    { return lowPassCoefficient; }
 
 private:
+    friend struct StageBlock;
     struct Settings
     {
         StageBlock::Run gain, threshold, outputScale;
@@ -54,11 +55,7 @@ private:
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
-    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                         int numChannels, int numSamples);
-    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                             int numChannels, int numSamples);
+    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
     float amount = 0.0f;
     float threshold = 0.8f;

@@ -83,46 +83,15 @@ void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
 
 float OverdriveStage::process (float x, int channel)
 {
-    const float* input[] { &x };
-    float y = 0.0f;
-    float* output[] { &y };
-    process (input, output, channel, 1, 1, StageBlock::VectorPath::baseline);
-    return y;
+    return StageBlock::runOneSample (*this, x, channel);
 }
 
 void OverdriveStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
                               int numSamples, StageBlock::VectorPath path)
 {
-   #if ZELK_WIDE_VECTORS
-    if (path == StageBlock::VectorPath::avx512)
-        return processAvx512 (input, output, firstChannel, numChannels, numSamples);
-
-    if (path == StageBlock::VectorPath::avx2)
-        return processAvx2 (input, output, firstChannel, numChannels, numSamples);
-   #else
-    (void) path;
-   #endif
-
-    processBaseline (input, output, firstChannel, numChannels, numSamples);
+    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
 }
 
-void OverdriveStage::processBaseline (const float* const* input, float* const* output, int firstChannel,
-                                      int numChannels, int numSamples)
-{
-    processChannels (input, output, firstChannel, numChannels, numSamples);
-}
-
-void OverdriveStage::processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                  int numChannels, int numSamples)
-{
-    processChannels (input, output, firstChannel, numChannels, numSamples);
-}
-
-void OverdriveStage::processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                  int numChannels, int numSamples)
-{
-    processChannels (input, output, firstChannel, numChannels, numSamples);
-}
 
 namespace
 {

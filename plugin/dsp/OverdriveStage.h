@@ -52,6 +52,7 @@ public:
     float getReleaseCoefficient() const noexcept        { return releaseCoefficient; }
 
 private:
+    friend struct StageBlock;
     // Everything one channel remembers.
     struct ChannelState
     {
@@ -78,11 +79,6 @@ private:
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
     void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
-    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                         int numChannels, int numSamples);
-    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                             int numChannels, int numSamples);
 
     static constexpr float twoOverPi = 0.63661975f;
     static constexpr float dcBlockerPole = 0.995f;

@@ -33,15 +33,12 @@ public:
     float getFrequency() const noexcept { return frequency; }
 
 private:
+    friend struct StageBlock;
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
-    void processBaseline (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-    ZELK_AVX2_FUNCTION void processAvx2 (const float* const* input, float* const* output, int firstChannel,
-                                         int numChannels, int numSamples);
-    ZELK_AVX512_FUNCTION void processAvx512 (const float* const* input, float* const* output, int firstChannel,
-                                             int numChannels, int numSamples);
+    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
 
     float frequency = 440.0f;
     double sampleRate = 44100.0;

@@ -27,6 +27,30 @@ struct StageBlock
 
     // The given path, or the widest this processor runs where it lacks that one.
     static VectorPath available (VectorPath wanted) noexcept;
+
+    template <typename Stage>
+    static void run (Stage& stage, const float* const* input, float* const* output, int firstChannel,
+                     int numChannels, int numSamples, VectorPath path);
+
+    // One sample of one channel through a stage's block code, on the baseline path.
+    template <typename Stage>
+    static float runOneSample (Stage& stage, float x, int channel)
+    {
+        const float* input[] { &x };
+        float y = 0.0f;
+        float* output[] { &y };
+        stage.process (input, output, channel, 1, 1, VectorPath::baseline);
+        return y;
+    }
+
+private:
+    template <typename Stage>
+    static void runAvx2 (Stage& stage, const float* const* input, float* const* output, int firstChannel,
+                         int numChannels, int numSamples);
+
+    template <typename Stage>
+    static void runAvx512 (Stage& stage, const float* const* input, float* const* output, int firstChannel,
+                           int numChannels, int numSamples);
 };
 
 // Mark the wider copies of a stage's block loop; flatten puts everything they call into
@@ -41,3 +65,38 @@ struct StageBlock
  #define ZELK_AVX2_FUNCTION
  #define ZELK_AVX512_FUNCTION
 #endif
+
+// Runs a stage's processChannels compiled for the chosen path. Each wider copy is its own
+// function with the target set, and flatten compiles the stage's loops into it; a stage
+// makes StageBlock a friend and calls run from its process.
+template <typename Stage>
+void StageBlock::run (Stage& stage, const float* const* input, float* const* output, int firstChannel,
+                      int numChannels, int numSamples, VectorPath path)
+{
+   #if ZELK_WIDE_VECTORS
+    if (path == VectorPath::avx512)
+        return runAvx512 (stage, input, output, firstChannel, numChannels, numSamples);
+
+    if (path == VectorPath::avx2)
+        return runAvx2 (stage, input, output, firstChannel, numChannels, numSamples);
+   #else
+    (void) path;
+   #endif
+
+    stage.processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
+template <typename Stage>
+ZELK_AVX2_FUNCTION void StageBlock::runAvx2 (Stage& stage, const float* const* input, float* const* output,
+                                             int firstChannel, int numChannels, int numSamples)
+{
+    stage.processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
+template <typename Stage>
+ZELK_AVX512_FUNCTION void StageBlock::runAvx512 (Stage& stage, const float* const* input, float* const* output,
+                                                 int firstChannel, int numChannels, int numSamples)
+{
+    stage.processChannels (input, output, firstChannel, numChannels, numSamples);
+}
+
