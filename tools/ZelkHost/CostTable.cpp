@@ -1,5 +1,6 @@
 #include "CostTable.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "DrumLoop.h"
@@ -142,18 +143,26 @@ juce::var CostTable::run (const Options& options, juce::String& error)
     const auto audioSeconds = (double) (loop.getNumSamples() / blockSize * blockSize) / sampleRate;
 
     // The host's own part of a round (the block copies and the loop), played with no
-    // plug-in in each round, is taken off every row of that round, so that every row holds
-    // the processing calls alone.
+    // plug-in in each round, is taken off every row, so that every row holds the processing
+    // calls alone. It is a fixed cost, so its quickest round is the best measure of it: a
+    // round slowed by something else would otherwise take more off than the host spent.
     Configuration host { "host alone", {}, {} };
+    std::vector<std::vector<double>> secondsPerRound (configurations.size());
 
     for (int round = 0; round < options.rounds; ++round)
     {
-        const auto hostSeconds = host.play (loop);
-        host.percentPerRound.push_back (hostSeconds * 100.0 / audioSeconds);
+        host.percentPerRound.push_back (host.play (loop) * 100.0 / audioSeconds);
 
-        for (auto& configuration : configurations)
-            configuration.percentPerRound.push_back ((configuration.play (loop) - hostSeconds) * 100.0 / audioSeconds);
+        for (size_t i = 0; i < configurations.size(); ++i)
+            secondsPerRound[i].push_back (configurations[i].play (loop));
     }
+
+    const auto hostSeconds = *std::min_element (host.percentPerRound.begin(), host.percentPerRound.end())
+                           * audioSeconds / 100.0;
+
+    for (size_t i = 0; i < configurations.size(); ++i)
+        for (const auto seconds : secondsPerRound[i])
+            configurations[i].percentPerRound.push_back ((seconds - hostSeconds) * 100.0 / audioSeconds);
 
     juce::Array<juce::var> rows;
     const auto chainPercent = options.otherPlugins.isEmpty() ? 0.0 : configurations.back().median();
