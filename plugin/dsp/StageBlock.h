@@ -59,7 +59,12 @@ private:
 #if defined(__GNUC__) && defined(__x86_64__)
  #define ZELK_WIDE_VECTORS 1
  #define ZELK_AVX2_FUNCTION __attribute__ ((target ("avx2"), flatten))
- #define ZELK_AVX512_FUNCTION __attribute__ ((target ("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), flatten))
+ #if defined(__clang__)
+  // clang ignores a whole target list that holds a vector width; it takes the width apart.
+  #define ZELK_AVX512_FUNCTION __attribute__ ((target ("avx512f,avx512vl,avx512bw,avx512dq"), min_vector_width (512), flatten))
+ #else
+  #define ZELK_AVX512_FUNCTION __attribute__ ((target ("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), flatten))
+ #endif
 #else
  #define ZELK_WIDE_VECTORS 0
  #define ZELK_AVX2_FUNCTION
