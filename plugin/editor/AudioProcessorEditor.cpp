@@ -86,8 +86,9 @@ void AudioProcessorEditor::resized()
 
 void AudioProcessorEditor::updateWaveform()
 {
-    waveformDisplay.pullFrame();
-    waveformDisplay.repaint();
+    // With the audio stopped and the stack faded, there is nothing to redraw.
+    if (waveformDisplay.pullFrame())
+        waveformDisplay.repaint();
 }
 
 void AudioProcessorEditor::restoreEditorWidth()

@@ -34,6 +34,11 @@ void pushFront (std::deque<WaveformDisplay::Points>& history, const WaveformDisp
         history.pop_back();
 }
 
+bool isFlat (const WaveformDisplay::Points& points)
+{
+    return std::all_of (points.begin(), points.end(), [] (float point) { return point == 0.0f; });
+}
+
 // How far a stroke may reach beyond its points: half its thickness, and up to three times
 // the thickness at a sharp mitred joint, with room for antialiasing.
 constexpr float strokeReach = 3.0f * strokeThickness + 2.0f;
@@ -67,12 +72,12 @@ WaveformDisplay::~WaveformDisplay()
     dismissOpenMenu();
 }
 
-void WaveformDisplay::pullFrame()
+bool WaveformDisplay::pullFrame()
 {
-    applyFrame (processor->waveformBuffer.take());
+    return applyFrame (processor->waveformBuffer.take());
 }
 
-void WaveformDisplay::applyFrame (const std::optional<WaveformFrame>& frame)
+bool WaveformDisplay::applyFrame (const std::optional<WaveformFrame>& frame)
 {
     if (frame.has_value() && frame->peak >= silenceThreshold)
     {
@@ -81,8 +86,12 @@ void WaveformDisplay::applyFrame (const std::optional<WaveformFrame>& frame)
         currentOutput = finitePoints (frame->output);
         pushFront (inputHistory, currentInput);
         pushFront (outputHistory, currentOutput);
-        return;
+        return true;
     }
+
+    // Already faded out and flat: a quiet tick changes nothing.
+    if (level <= 0.0f && inputHistory.empty() && outputHistory.empty() && isFlat (currentInput) && isFlat (currentOutput))
+        return false;
 
     // Silence, or no block since the last tick: the stack fades and the traces lie flat.
     level -= levelDecrement;
@@ -96,6 +105,7 @@ void WaveformDisplay::applyFrame (const std::optional<WaveformFrame>& frame)
 
     currentInput.fill (0.0f);
     currentOutput.fill (0.0f);
+    return true;
 }
 
 juce::Rectangle<float> WaveformDisplay::getTraceArea() const

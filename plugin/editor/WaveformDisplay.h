@@ -22,10 +22,11 @@ public:
     explicit WaveformDisplay (AudioProcessor* processorToShow);
     ~WaveformDisplay() override;
 
-    void pullFrame();
+    // Both return whether the tick changed what the display shows.
+    bool pullFrame();
 
     // Applies one refresh tick: a frame that came from the audio thread, or none.
-    void applyFrame (const std::optional<WaveformFrame>& frame);
+    bool applyFrame (const std::optional<WaveformFrame>& frame);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -97,6 +97,22 @@ TEST_F (WaveformDisplayTest, SilenceFadesTheStackAndEmptiesItOnTheThirteenthQuie
     EXPECT_TRUE (display.outputHistory.empty());
 }
 
+// The editor repaints the display only on ticks that change it: once the stack has faded
+// and the traces lie flat, quiet ticks change nothing.
+TEST_F (WaveformDisplayTest, OnlyTicksThatChangeTheDisplayReportAChange)
+{
+    EXPECT_FALSE (display.applyFrame ({}));
+    EXPECT_FALSE (display.applyFrame (makeFrame (0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE (display.applyFrame (makeFrame (0.5f, 0.2f, 0.3f)));
+
+    for (int tick = 1; tick <= 13; ++tick)
+        EXPECT_TRUE (display.applyFrame ({})) << "tick " << tick;
+
+    EXPECT_FALSE (display.applyFrame ({}));
+    EXPECT_FALSE (display.applyFrame (makeFrame (0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE (display.applyFrame (makeFrame (0.5f, 0.2f, 0.3f)));
+}
+
 TEST_F (WaveformDisplayTest, PullFrameTakesTheProcessorsNewestFrame)
 {
     auto& writer = processor.waveformBuffer.getWriterFrame();
