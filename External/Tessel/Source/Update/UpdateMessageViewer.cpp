@@ -357,14 +357,14 @@ void UpdateMessageViewer::openReleaseNotes()
 }
 
 //==============================================================================
-UpdateMessageViewer::SimpleWebBrowserComponent::SimpleWebBrowserComponent (const juce::StringArray& whitelist,
-                                                                           const juce::String& pageUrl)
+UpdateMessageViewer::SimpleWebBrowserComponent::SimpleWebBrowserComponent (const juce::StringArray& patternsToAllow,
+                                                                           const juce::String& pageToAllow)
     : juce::WebBrowserComponent (juce::WebBrowserComponent::Options()),
-      allowedUrls (whitelist)
+      allowedUrls (patternsToAllow)
 {
     // The framework's browser loads about:blank while it is hidden.
     allowedUrls.add ("about:blank");
-    allowedUrls.add (pageUrl);
+    allowedUrls.add (pageToAllow);
 }
 
 UpdateMessageViewer::SimpleWebBrowserComponent::~SimpleWebBrowserComponent() = default;

@@ -129,7 +129,7 @@ class UpdateMessageViewer::SimpleWebBrowserComponent : public juce::WebBrowserCo
                                                        public Object
 {
 public:
-    SimpleWebBrowserComponent (const juce::StringArray& whitelist, const juce::String& pageUrl);
+    SimpleWebBrowserComponent (const juce::StringArray& patternsToAllow, const juce::String& pageToAllow);
     ~SimpleWebBrowserComponent() override;
 
     juce::String getClassName() const override { return "SimpleWebBrowserComponent"; }
