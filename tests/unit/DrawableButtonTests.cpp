@@ -6,6 +6,7 @@
 #include "Widgets/DrawableButton.h"
 
 #include "ImageProbes.h"
+#include "MouseEvents.h"
 
 using ImageProbes::coloursClose;
 
@@ -52,18 +53,6 @@ juce::Colour centreOf (const juce::Drawable* drawable)
     juce::Graphics g (image);
     drawable->drawAt (g, 0.0f, 0.0f, 1.0f);
     return image.getPixelAt (10, 10);
-}
-
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto point = position.toFloat();
-
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), point,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, point, now, 1, false);
 }
 
 class DrawableButtonTest : public testing::Test

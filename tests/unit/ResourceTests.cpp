@@ -95,19 +95,19 @@ TEST (Resources, TheTableIsLookedUpByTheNamesHash)
     EXPECT_EQ (size, 0);
 }
 
-TEST (IconSpecs, BlackIsReplacedByTheFirstColourGiven)
+TEST (IconVariants, BlackIsReplacedByTheFirstColourGiven)
 {
-    IconSpec spec ("icon.png");
-    EXPECT_TRUE (spec.replacements.empty());
+    IconSpec variant ("icon.png");
+    EXPECT_TRUE (variant.replacements.empty());
 
-    auto& chained = spec.withColour (juce::Colours::white).withColour (juce::Colours::red);
-    EXPECT_EQ (&chained, &spec);
-    ASSERT_EQ (spec.replacements.size(), 1u);
-    EXPECT_EQ (spec.replacements.begin()->first, juce::Colour (0xff000000));
-    EXPECT_EQ (spec.replacements.begin()->second, juce::Colours::white);
+    auto& chained = variant.withColour (juce::Colours::white).withColour (juce::Colours::red);
+    EXPECT_EQ (&chained, &variant);
+    ASSERT_EQ (variant.replacements.size(), 1u);
+    EXPECT_EQ (variant.replacements.begin()->first, juce::Colour (0xff000000));
+    EXPECT_EQ (variant.replacements.begin()->second, juce::Colours::white);
 }
 
-TEST (IconSpecs, ColoursAreOrderedByTheirPremultipliedValue)
+TEST (IconVariants, ColoursAreOrderedByTheirPremultipliedValue)
 {
     const struct { juce::uint32 colour, premultiplied; } cases[]
     {

@@ -7,6 +7,7 @@
 #include "Widgets/TextButton.h"
 
 #include "ImageProbes.h"
+#include "MouseEvents.h"
 
 namespace
 {
@@ -30,18 +31,6 @@ struct Recorder : public Object
     juce::StringArray journal;
     std::function<void()> duringEvent;
 };
-
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<int> position, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto point = position.toFloat();
-
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), point,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, point, now, 1, dragged);
-}
 
 // Releases the mouse over the component, through the virtual JUCE dispatches to it.
 void releaseAt (juce::Component& component, juce::Point<int> position, bool dragged = false)

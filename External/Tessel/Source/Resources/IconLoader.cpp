@@ -52,14 +52,14 @@ std::shared_ptr<juce::Drawable> IconLoader::getIcon (const juce::String& name)
     return getIcon (IconSpec (name));
 }
 
-std::shared_ptr<juce::Drawable> IconLoader::getIcon (const IconSpec& spec)
+std::shared_ptr<juce::Drawable> IconLoader::getIcon (const IconSpec& variant)
 {
     juce::SharedResourcePointer<IconCache> cache;
-    return getDrawable (*cache, spec.name, spec.replacements);
+    return getDrawable (*cache, variant.name, variant.replacements);
 }
 
-juce::Drawable* IconLoader::getRawIcon (const IconSpec& spec)
+juce::Drawable* IconLoader::getRawIcon (const IconSpec& variant)
 {
     juce::SharedResourcePointer<IconCache> cache;
-    return getDrawable (*cache, spec.name, spec.replacements).get();
+    return getDrawable (*cache, variant.name, variant.replacements).get();
 }

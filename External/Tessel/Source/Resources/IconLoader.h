@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IconCache.h"
-#include "IconSpec.h"
+#include "IconVariant.h"
 
 // Turns embedded icon resources into drawables, each variant built once and kept in the
 // shared IconCache.
@@ -16,11 +16,11 @@ public:
                                                         const ColourReplacements& replacements);
 
     static std::shared_ptr<juce::Drawable> getIcon (const juce::String& name);
-    static std::shared_ptr<juce::Drawable> getIcon (const IconSpec& spec);
+    static std::shared_ptr<juce::Drawable> getIcon (const IconSpec& variant);
 
     // The cache keeps the drawable: the pointer is valid only while the caller itself
     // holds the cache (a juce::SharedResourcePointer<IconCache>) beyond this call.
-    static juce::Drawable* getRawIcon (const IconSpec& spec);
+    static juce::Drawable* getRawIcon (const IconSpec& variant);
 
 private:
     IconLoader() = delete;

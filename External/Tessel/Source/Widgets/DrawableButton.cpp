@@ -8,12 +8,12 @@ namespace
 {
 const juce::Drawable* iconIn (const juce::String& name, std::optional<juce::Colour> colour)
 {
-    IconSpec spec (name);
+    IconSpec variant (name);
 
     if (colour.has_value())
-        spec.withColour (*colour);
+        variant.withColour (*colour);
 
-    return IconLoader::getRawIcon (spec);
+    return IconLoader::getRawIcon (variant);
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "IconSpec.h"
+#include "IconVariant.h"
 
 juce::uint32 ColourLess::premultiplied (juce::Colour colour) noexcept
 {
