@@ -80,14 +80,14 @@ TEST (HelperTestBuild, RefusesToRunAsRootWithoutItsSystemRoot)
 
     const HelperSandbox sandbox;
     ProcessSpawner::Options options;
-    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getUserTemporaryFolder().getFullPathName() };
+    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getTmpdir().getFullPathName() };
 
     const auto helper = HelperSandbox::getHelperProgram();
     const auto missing = sandbox.getRoot().getChildFile ("missing.deb").getFullPathName();
     const auto child = ProcessSpawner::start (helper, { helper.getFullPathName(), "/PERFORM", missing }, options);
 
     EXPECT_TRUE (ProcessSpawner::waitForExit (child).exitedWith (1));
-    EXPECT_EQ (sandbox.getUserTemporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (sandbox.getTmpdir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST (HelperLog, ShortensAFileAbove128KiBToItsLastPart)
