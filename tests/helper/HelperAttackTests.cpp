@@ -43,7 +43,8 @@ struct stat getStatus (const juce::File& file)
     return info;
 }
 
-// Every entry below the folder, links not followed: its kind, owner, mode and content.
+// Every entry below the folder, links not followed: its owner, kind and mode, and its
+// target or a hash of its content.
 juce::StringArray describeTree (const juce::File& folder, const juce::File& excluded)
 {
     juce::StringArray lines;
@@ -59,7 +60,7 @@ juce::StringArray describeTree (const juce::File& folder, const juce::File& excl
         if (S_ISLNK (info.st_mode))
             line << " -> " << entry.getLinkedTarget().getFullPathName();
         else if (S_ISREG (info.st_mode))
-            line << " " << entry.loadFileAsString();
+            line << " " << juce::String::toHexString (entry.loadFileAsString().hashCode64());
 
         lines.add (line);
     }
@@ -230,7 +231,7 @@ TEST_P (HelperAttack, ChangesNothingOutsideTheInstancesFolderAndInstallsTheRight
     const auto installed = runFlow();
     EXPECT_EQ (describeOutside().joinIntoString ("\n"), before.joinIntoString ("\n"));
 
-    EXPECT_EQ (installed, GetParam().installed);
+    EXPECT_EQ (installed.joinIntoString (" | "), GetParam().installed.joinIntoString (" | "));
 
     const auto logged = HelperSandbox::readHelperLines (getLogFile());
     EXPECT_EQ (findLineStartingWith (logged, "Started with: ").isNotEmpty(), GetParam().logsInOwnFolder) << logged.joinIntoString ("\n");

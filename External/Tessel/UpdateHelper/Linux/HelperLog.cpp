@@ -42,9 +42,10 @@ bool isOwnPlainFile (int descriptor)
 
 HelperLog::HelperLog (const juce::File& file, const juce::String& welcomeMessage, juce::int64 maxInitialSize)
 {
-    // Non-blocking: a FIFO in the file's place must not hold the instance at the open.
+    // Read too, for the trim. Non-blocking: a FIFO in the file's place must not hold the
+    // instance at the open.
     const auto opened = ::open (file.getFullPathName().toRawUTF8(),
-                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                                 0600);
 
     if (opened >= 0 && isOwnPlainFile (opened))
