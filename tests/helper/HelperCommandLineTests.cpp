@@ -10,6 +10,7 @@ struct CommandLineCase
     juce::StringArray arguments;       // after the program path; "<missing>" stands for a missing file
     int exitCode;                      // as a parent sees it: 8 bits
     juce::StringArray linesAfterFirst; // what follows "Started with: ..."
+    const char* loggedArguments = nullptr; // the arguments as the first line shows them, when escaped
 };
 
 std::ostream& operator<< (std::ostream& stream, const CommandLineCase& testCase)
@@ -31,7 +32,12 @@ TEST_P (HelperCommandLine, ChoosesTheModeAndExitCode)
     for (const auto& argument : GetParam().arguments)
         arguments.add (argument.replace ("<missing>", missing));
 
-    const auto status = sandbox.runHelper (arguments);
+    // "<ff>" stands for the byte 0xff, which is not UTF-8 and so cannot be put in a String:
+    // bash puts it in.
+    const auto prefix = arguments.joinIntoString (" ").contains ("<ff>")
+                            ? juce::StringArray { "/bin/bash", "-c", "exec \"$0\" \"${@//<ff>/$'\\xff'}\"" }
+                            : juce::StringArray();
+    const auto status = sandbox.runHelper (arguments, prefix);
     EXPECT_TRUE (status.exitedWith (GetParam().exitCode)) << "code " << status.code;
 
     // The file logger's banner, then the helper's own lines.
@@ -49,7 +55,10 @@ TEST_P (HelperCommandLine, ChoosesTheModeAndExitCode)
 
     auto everything = arguments;
     everything.insert (0, HelperSandbox::getHelperProgram().getFullPathName());
-    expected.insert (0, "Started with: (" + juce::String (everything.size()) + ") " + everything.joinIntoString (" "));
+    const auto logged = GetParam().loggedArguments != nullptr
+                            ? everything[0] + " " + juce::String::fromUTF8 (GetParam().loggedArguments).replace ("<missing>", missing)
+                            : everything.joinIntoString (" ");
+    expected.insert (0, "Started with: (" + juce::String (everything.size()) + ") " + logged);
 
     EXPECT_EQ (sandbox.readHelperLines().joinIntoString ("\n"), expected.joinIntoString ("\n"));
 
@@ -69,7 +78,13 @@ INSTANTIATE_TEST_SUITE_P (
         CommandLineCase { "performWithExtraArguments", { "/PERFORM", "<missing>", "extra", "more" }, 255,
                           { "About to install: <missing>", "Installer file doesn't exist" } },
         CommandLineCase { "prepareNotInstalledWithExtraArgument", { "/PREPARE", "<missing>", "extra" }, 255,
-                          { "Interactive", "Zelk doesn't seem to be installed." } }),
+                          { "Interactive", "Zelk doesn't seem to be installed." } },
+        // Text from outside never makes a line of its own nor hides what it holds.
+        CommandLineCase { "forgedLineInThePackagePath", { "/PERFORM", "<missing>\nInstallation completed in 0 seconds." }, 255,
+                          { "About to install: <missing>\\x0aInstallation completed in 0 seconds.", "Installer file doesn't exist" },
+                          "/PERFORM <missing>\\x0aInstallation completed in 0 seconds." },
+        CommandLineCase { "controlsBackslashesAndInvalidBytes", { "/INSTALL", "a\x1b[2J\r\\x0a", juce::String (juce::CharPointer_UTF8 ("<ff>\xc3\xa9\t")) }, 0, {},
+                          "/INSTALL a\\x1b[2J\\x0d\\\\x0a \\xff\xc3\xa9\\x09" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Without its own system root, the test build would work on the machine's own system.
@@ -80,14 +95,14 @@ TEST (HelperTestBuild, RefusesToRunAsRootWithoutItsSystemRoot)
 
     const HelperSandbox sandbox;
     ProcessSpawner::Options options;
-    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getUserTemporaryFolder().getFullPathName() };
+    options.environment = juce::StringArray { "PATH=/usr/bin:/bin", "TMPDIR=" + sandbox.getTmpdir().getFullPathName() };
 
     const auto helper = HelperSandbox::getHelperProgram();
     const auto missing = sandbox.getRoot().getChildFile ("missing.deb").getFullPathName();
     const auto child = ProcessSpawner::start (helper, { helper.getFullPathName(), "/PERFORM", missing }, options);
 
     EXPECT_TRUE (ProcessSpawner::waitForExit (child).exitedWith (1));
-    EXPECT_EQ (sandbox.getUserTemporaryFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (sandbox.getTmpdir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST (HelperLog, ShortensAFileAbove128KiBToItsLastPart)

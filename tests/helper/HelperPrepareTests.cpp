@@ -86,7 +86,7 @@ TEST_P (HelperPrepare, FindsTheProgramsThatHaveThePlugInLoaded)
     // An earlier run's list is replaced.
     sandbox.getInstancesFolder().getChildFile ("Old Host.lnk").create();
 
-    const auto package = sandbox.getUserTemporaryFolder().getChildFile ("zelk update.deb").getFullPathName();
+    const auto package = sandbox.getTmpdir().getChildFile ("zelk update.deb").getFullPathName();
     const auto status = sandbox.runHelper ({ "/PREPARE", package });
     EXPECT_TRUE (status.exitedWith (2)) << "code " << status.code;
 
@@ -157,19 +157,20 @@ TEST (HelperPrepareAsNobody, PassesOverRootsProgramsAndReportsTheRefusedElevatio
     const HelperSandbox sandbox;
     const FakeInstallation installation (sandbox);
 
-    const auto userFolder = sandbox.getUserTemporaryFolder().getFullPathName();
+    const auto userFolder = sandbox.getTmpdir().getFullPathName();
     ASSERT_EQ (::system (("chown nobody:nogroup '" + userFolder + "'").toRawUTF8()), 0);
 
     const LoaderProcess rootProgram (installation.host, installation.library.getFullPathName());
     ASSERT_TRUE (rootProgram.isReady());
 
-    const auto package = sandbox.getUserTemporaryFolder().getChildFile ("zelk update.deb").getFullPathName();
+    const auto package = sandbox.getTmpdir().getChildFile ("zelk update.deb").getFullPathName();
     const auto status = sandbox.runHelper ({ "/PREPARE", package },
                                            { "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups" });
     EXPECT_TRUE (status.exitedWith (255)) << "code " << status.code;
 
     const auto helper = HelperSandbox::getHelperProgram().getFullPathName();
-    const auto helperLines = HelperSandbox::readHelperLines (sandbox.getUserTemporaryFolder().getChildFile ("ZelkUpdateLog.txt"));
+    const auto nobody = (uid_t) 65534;
+    const auto helperLines = HelperSandbox::readHelperLines (sandbox.getUserTemporaryFolder (nobody).getChildFile ("ZelkUpdateLog.txt"));
 
     EXPECT_EQ (helperLines.joinIntoString ("\n"),
                "Started with: (3) " + helper + " /PREPARE " + package + "\n"
@@ -178,7 +179,7 @@ TEST (HelperPrepareAsNobody, PassesOverRootsProgramsAndReportsTheRefusedElevatio
                "User decline privilege escalation\n"
                "Done spawning");
 
-    EXPECT_TRUE (sandbox.getInstancesFolder().isDirectory());
-    EXPECT_EQ (sandbox.getInstancesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (sandbox.getInstancesFolder (nobody).isDirectory());
+    EXPECT_EQ (sandbox.getInstancesFolder (nobody).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 } // namespace

@@ -59,12 +59,21 @@ HelperSandbox::HelperSandbox()
         makeFolder (root.getChildFile (path), 0755);
 
     root.getChildFile ("var/lib/dpkg/status").create();
-    makeFolder (getUserTemporaryFolder(), 0700);
+    makeFolder (getTmpdir(), 0700);
 }
 
 HelperSandbox::~HelperSandbox()
 {
     root.deleteRecursively();
+
+    if (runsAsRoot())
+        for (const auto& entry : getUserTemporaryFolder (0).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            entry.deleteRecursively();
+}
+
+juce::File HelperSandbox::getUserTemporaryFolder (uid_t user) const
+{
+    return user == 0 ? juce::File ("/tmp/zelk-0") : getTmpdir().getChildFile ("zelk-" + juce::String ((int) user));
 }
 
 juce::File HelperSandbox::getLogFile() const
@@ -127,7 +136,7 @@ void HelperSandbox::registerInstallation (const juce::File& folder) const
 juce::StringArray HelperSandbox::getEnvironment() const
 {
     return { "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
-             "TMPDIR=" + getUserTemporaryFolder().getFullPathName(),
+             "TMPDIR=" + getTmpdir().getFullPathName(),
              "ZELK_TEST_SYSROOT=" + root.getFullPathName(),
              "ZELK_REGISTRY_FILE=" + getRegistryFile().getFullPathName() };
 }

@@ -4,9 +4,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 // A system root of its own for the helper's test build, under /tmp so that the user
 // "nobody" can traverse it: the package database, the helper's root folder lies in it,
-// the registry stand-in file and a user's temporary folder.
+// the registry stand-in file and the TMPDIR given to the helper. Root's temporary folder,
+// /tmp/zelk-0, is the test process's own (see TestEnvironment) and is emptied when the
+// sandbox goes.
 class HelperSandbox
 {
 public:
@@ -14,8 +19,12 @@ public:
     ~HelperSandbox();
 
     juce::File getRoot() const                      { return root; }
-    juce::File getUserTemporaryFolder() const       { return root.getChildFile ("user tmp"); }
-    juce::File getInstancesFolder() const           { return getUserTemporaryFolder().getChildFile ("ZelkInstances"); }
+    juce::File getTmpdir() const                    { return root.getChildFile ("user tmp"); }
+
+    // The private temporary folder of an instance running as the user: zelk-<uid> in the
+    // TMPDIR, or root's /tmp/zelk-0, which no environment changes.
+    juce::File getUserTemporaryFolder (uid_t user = ::geteuid()) const;
+    juce::File getInstancesFolder (uid_t user = ::geteuid()) const  { return getUserTemporaryFolder (user).getChildFile ("ZelkInstances"); }
     juce::File getHelperFolder() const              { return root.getChildFile ("var/lib/zelk-helper"); }
     juce::File getRegistryFile() const              { return root.getChildFile ("etc/Zelk/Registry.xml"); }
 

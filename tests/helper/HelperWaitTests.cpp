@@ -38,8 +38,21 @@ protected:
     }
 
     juce::File getCopiedHelper() const      { return sandbox.getHelperFolder().getChildFile ("ZelkUpdateHelper"); }
-    juce::File getCopiedPackage() const     { return sandbox.getHelperFolder().getChildFile ("ZelkUpdatePackage.deb"); }
-    juce::File getUserPackage() const       { return sandbox.getUserTemporaryFolder().getChildFile ("zelk update.deb"); }
+
+    // The package that the installing instance was given: the waiting instance's own copy.
+    juce::File getPerformedPackage() const
+    {
+        const auto start = "Started with: (3) " + getCopiedHelper().getFullPathName() + " /PERFORM ";
+        const auto line = findLineStartingWith (sandbox.readHelperLines(), start);
+        return line.isEmpty() ? juce::File() : juce::File (line.fromFirstOccurrenceOf (start, false, false));
+    }
+
+    bool isOwnCopy (const juce::File& package) const
+    {
+        return package.getParentDirectory() == sandbox.getHelperFolder()
+            && package.getFileName().matchesWildcard ("ZelkUpdatePackage-??????.deb", false);
+    }
+    juce::File getUserPackage() const       { return sandbox.getTmpdir().getChildFile ("zelk update.deb"); }
 
     HelperSandbox sandbox;
 };
@@ -76,7 +89,7 @@ TEST_F (HelperWait, HandsOverAfterTheLastProcessHasEnded)
     EXPECT_EQ (performing.exitCode, 255);
 
     const auto lines = sandbox.readHelperLines();
-    EXPECT_TRUE (lines.contains ("Started with: (3) " + getCopiedHelper().getFullPathName() + " /PERFORM " + getCopiedPackage().getFullPathName()));
+    EXPECT_TRUE (isOwnCopy (getPerformedPackage())) << getPerformedPackage().getFullPathName();
     EXPECT_TRUE (lines.contains ("Installer file doesn't exist"));
     EXPECT_LT (lines.indexOf ("DelayedExecution::start"), lines.indexOf ("DelayedExecution::performInstallation"));
     EXPECT_LT (lines.indexOf ("DelayedExecution::performInstallation"), lines.indexOf ("DelayedExecution::start ... done"));
@@ -134,6 +147,10 @@ TEST_F (HelperWait, InstallsThePackageAsItWasBeforeTheWait)
     const auto lines = sandbox.readHelperLines();
     EXPECT_TRUE (findLineStartingWith (lines, "Installation completed in ").isNotEmpty());
     EXPECT_EQ (getInstalledContentFile (sandbox).loadFileAsString(), "original content");
+
+    // The installing instance removed the copy it was given.
+    EXPECT_TRUE (isOwnCopy (getPerformedPackage())) << getPerformedPackage().getFullPathName();
+    EXPECT_FALSE (getPerformedPackage().exists());
 }
 
 struct RefusedSourceCase
@@ -152,7 +169,8 @@ class HelperWaitRefusedSource : public HelperWait,
 {
 };
 
-// Only a regular file is copied; an earlier copy does not stand in for a refused one.
+// Only a regular file is copied; an earlier copy neither stands in for a refused one nor is
+// touched by it.
 TEST_P (HelperWaitRefusedSource, LeavesNoPackageToInstall)
 {
     const auto folder = sandbox.getRoot().getChildFile ("packages");
@@ -161,7 +179,8 @@ TEST_P (HelperWaitRefusedSource, LeavesNoPackageToInstall)
     ASSERT_TRUE (realPackage.existsAsFile());
 
     ASSERT_TRUE (sandbox.makeLogFolder());
-    ASSERT_TRUE (realPackage.copyFileTo (getCopiedPackage()));
+    const auto earlierCopy = sandbox.getHelperFolder().getChildFile ("ZelkUpdatePackage-Earlie.deb");
+    ASSERT_TRUE (realPackage.copyFileTo (earlierCopy));
 
     GetParam().make (getUserPackage(), realPackage);
 
@@ -171,7 +190,9 @@ TEST_P (HelperWaitRefusedSource, LeavesNoPackageToInstall)
     const auto lines = sandbox.readHelperLines();
     EXPECT_TRUE (lines.contains ("Installer file doesn't exist"));
     EXPECT_FALSE (lines.contains ("Running installer..."));
-    EXPECT_FALSE (getCopiedPackage().exists());
+    EXPECT_TRUE (isOwnCopy (getPerformedPackage())) << getPerformedPackage().getFullPathName();
+    EXPECT_FALSE (getPerformedPackage().exists());
+    EXPECT_EQ (earlierCopy.loadFileAsString(), realPackage.loadFileAsString());
     EXPECT_FALSE (getInstalledContentFile (sandbox).exists());
 }
 

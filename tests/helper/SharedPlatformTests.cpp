@@ -78,33 +78,32 @@ TEST (ProcessSpawner, ReportsExitCodesSignalsAndFailures)
     EXPECT_EQ (ProcessSpawner::waitForExit (child).kind, ProcessSpawner::ExitStatus::Kind::unknown);
 }
 
-TEST (TemporaryFolder, IsTmpdirWhenThatIsAnAbsolutePath)
+// zelk-<uid> in $TMPDIR when that is a path from "/", in /tmp otherwise; root reads no
+// environment for it at all.
+TEST (TemporaryFolder, IsTheUsersOwnFolderInTmpdirOrTmp)
 {
     const HelperSandbox sandbox;
-    const auto folder = sandbox.getUserTemporaryFolder();
-    const ScopedVariable tmpdir ("TMPDIR", folder.getFullPathName().toRawUTF8());
+    const auto name = "zelk-" + juce::String ((int) ::geteuid());
+    const auto inTmp = "/tmp/" + name;
+    const auto tmpdir = sandbox.getTmpdir().getFullPathName();
+    const auto existed = juce::File (inTmp).exists();
 
-    EXPECT_EQ (TemporaryFolder::getUserFolder(), folder);
-}
-
-TEST (TemporaryFolder, IsThePrivateFolderInTmpOtherwise)
-{
-    const juce::File expected ("/tmp/zelk-" + juce::String ((int) ::geteuid()));
-    const auto existed = expected.exists();
-
-    for (const auto* value : { "relative/tmp", "", "~", "~/tmp", "~root" })
+    for (const auto& [value, expected] : std::vector<std::pair<juce::String, juce::String>> {
+             { tmpdir, HelperSandbox::runsAsRoot() ? inTmp : tmpdir + "/" + name },
+             { tmpdir + "/", HelperSandbox::runsAsRoot() ? inTmp : tmpdir + "/" + name },
+             { "relative/tmp", inTmp }, { "", inTmp }, { "~", inTmp }, { "~/tmp", inTmp }, { "~root", inTmp } })
     {
-        const ScopedVariable tmpdir ("TMPDIR", value);
-        EXPECT_EQ (TemporaryFolder::getUserFolder().getFullPathName(), expected.getFullPathName()) << value;
+        const ScopedVariable variable ("TMPDIR", value.toRawUTF8());
+        EXPECT_EQ (TemporaryFolder::getUserFolder().getFullPathName(), expected) << value;
+
+        struct stat info {};
+        ASSERT_EQ (::lstat (expected.toRawUTF8(), &info), 0) << expected;
+        EXPECT_TRUE (S_ISDIR (info.st_mode));
+        EXPECT_EQ (info.st_mode & 0777, 0700u);
     }
 
-    struct stat info {};
-    ASSERT_EQ (::lstat (expected.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE (S_ISDIR (info.st_mode));
-    EXPECT_EQ (info.st_mode & 0777, 0700u);
-
     if (! existed)
-        expected.deleteRecursively();
+        juce::File (inTmp).deleteRecursively();
 }
 
 struct PrivateFolderCase

@@ -2,12 +2,42 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 juce::File sandbox;
+
+// Root's temporary folder is /tmp/zelk-0 whatever the environment says. A test process that
+// runs as root gets a folder of its own mounted there, in a mount namespace of its own that
+// its children share: concurrent tests never meet in it, and the machine's folder (only the
+// empty mount point) is left alone.
+void mountOwnRootTemporaryFolder()
+{
+    if (::geteuid() != 0)
+        return;
+
+    const auto own = sandbox.getChildFile ("root tmp").getFullPathName();
+    constexpr auto mountPoint = "/tmp/zelk-0";
+    ::mkdir (own.toRawUTF8(), 0700);
+    ::mkdir (mountPoint, 0700);
+
+    struct stat info {};
+
+    if (::lstat (mountPoint, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != 0
+        || ::unshare (CLONE_NEWNS) != 0
+        || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount (own.toRawUTF8(), mountPoint, nullptr, MS_BIND, nullptr) != 0)
+    {
+        std::fprintf (stderr, "warning: no private %s for this test process; tests running at once may share it\n", mountPoint);
+    }
 }
+} // namespace
 
 void TestEnvironment::enterSandbox()
 {
@@ -26,6 +56,7 @@ void TestEnvironment::enterSandbox()
     ::setenv ("HOME", sandbox.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", sandbox.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
     ::setenv ("TMPDIR", sandbox.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+    mountOwnRootTemporaryFolder();
 
     // Requests to anything but loopback go to a proxy address where nothing listens, so a
     // plug-in's update check never leaves the machine, not even as a name lookup.

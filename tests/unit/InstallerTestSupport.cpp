@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "HostProgram.h"
+#include "Platform/TemporaryFolder.h"
 #include "Platform/ProcessSpawner.h"
 #include "TestEnvironment.h"
 
@@ -41,12 +42,25 @@ juce::StringArray readArguments (pid_t id)
     return arguments;
 }
 
+juce::String getMountNamespace (const juce::String& process)
+{
+    char buffer[64] = {};
+    const auto length = ::readlink (("/proc/" + process + "/ns/mnt").toRawUTF8(), buffer, sizeof (buffer) - 1);
+    return length > 0 ? juce::String::fromUTF8 (buffer, (int) length) : juce::String();
+}
+
+// The package a helper of this test process was given lies in its sandbox or in the user's
+// temporary folder, which for root is /tmp/zelk-0 of this process's own mount namespace.
 bool isHelperOfThisTest (pid_t id)
 {
     const auto arguments = readArguments (id);
+    const auto temporary = TemporaryFolder::getUserFolder().getFullPathName();
+
     return arguments.size() >= 3
         && juce::File (arguments[0]).getFileName() == UpdateInstallerLauncher::helperFileName
-        && arguments[2].startsWith (TestEnvironment::getSandbox().getFullPathName());
+        && (arguments[2].startsWith (TestEnvironment::getSandbox().getFullPathName())
+            || (temporary.isNotEmpty() && arguments[2].startsWith (temporary + "/")
+                && getMountNamespace (juce::String (id)) == getMountNamespace ("self")));
 }
 
 std::vector<pid_t> findHelpers (bool waitingOnly)

@@ -3,6 +3,7 @@
 
 #include "HostProgram.h"
 #include "InstallerTestSupport.h"
+#include "Platform/TemporaryFolder.h"
 #include "TestEnvironment.h"
 #include "Update/InstallerDownload.h"
 #include "Update/UpdateMessageViewer.h"
@@ -36,7 +37,7 @@ juce::File getDownloads()
 
 juce::File getTemporaryFolder()
 {
-    return TestEnvironment::getSandbox().getChildFile ("tmp");
+    return TemporaryFolder::getUserFolder();
 }
 
 juce::StringArray listDownloadTemporaries()

@@ -4,19 +4,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-juce::File TemporaryFolder::getUserFolder()
+namespace
 {
-    const auto configured = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+juce::String getBase()
+{
+    // Root must not let whoever set its environment choose where it writes.
+    if (::geteuid() == 0)
+        return "/tmp";
 
     // Only a path from "/": juce::File would also take "~" and "~user" as absolute and
     // expand them to a home folder.
-    if (configured.startsWithChar ('/'))
-        return juce::File (configured);
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    return configured.startsWithChar ('/') ? configured : juce::String ("/tmp");
+}
+} // namespace
 
-    // A shared /tmp: a fixed name that another user could have taken first, so the folder
-    // is used only when it is really ours.
-    const juce::File folder ("/tmp/zelk-" + juce::String ((juce::int64) ::geteuid()));
-    return makePrivateFolder (folder) ? folder : juce::File();
+juce::File TemporaryFolder::getUserFolder()
+{
+    // A name of the user's own even in a folder that others can write to: whoever took it
+    // first is found out by the check.
+    const juce::File folder (getBase().trimCharactersAtEnd ("/") + "/zelk-" + juce::String ((juce::int64) ::geteuid()));
+
+    if (makePrivateFolder (folder))
+        return folder;
+
+    juce::Logger::writeToLog ("TemporaryFolder: " + folder.getFullPathName().quoted() + " is not a private folder of this user; nothing is written there");
+    return {};
 }
 
 bool TemporaryFolder::makePrivateFolder (const juce::File& folder)

@@ -2,13 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-// The user's temporary folder, the one place the plug-in and the update helper both look
-// for the helper's files ("ZelkInstances", the helper's log).
+// The user's private temporary folder, the one place the plug-in and the update helper both
+// keep the helper's files ("ZelkInstances", the installer copies; the helper's log when it
+// runs with the user's rights).
 struct TemporaryFolder
 {
-    // $TMPDIR when it holds an absolute path; otherwise /tmp/zelk-<uid>, created with mode
-    // 0700 and checked to be the user's own private folder. An empty File when that check
-    // fails: the caller must then write nothing.
+    // <base>/zelk-<uid>, base being $TMPDIR when that is a path from "/" and /tmp otherwise;
+    // at effective uid 0 no environment is read and the base is always /tmp. Created with
+    // mode 0700 when missing and checked with lstat on every call, so callers ask again
+    // before each use. An empty File, with a log line, when the check fails: the caller
+    // must then write nothing.
     static juce::File getUserFolder();
 
     // Creates the folder (not its parents) with mode 0700 when it is missing, then checks

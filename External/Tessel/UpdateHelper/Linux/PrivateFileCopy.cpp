@@ -29,8 +29,9 @@ bool writeAll (int descriptor, const char* data, ssize_t size)
 
     return true;
 }
+} // namespace
 
-bool copyContent (int source, int target)
+bool PrivateFileCopy::copyContent (int source, int target)
 {
     char buffer[65536];
 
@@ -53,7 +54,6 @@ bool copyContent (int source, int target)
             return false;
     }
 }
-} // namespace
 
 bool PrivateFileCopy::copy (int sourceDescriptor, const juce::File& target, int mode)
 {

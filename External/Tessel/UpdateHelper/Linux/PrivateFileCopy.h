@@ -8,4 +8,7 @@
 struct PrivateFileCopy
 {
     static bool copy (int sourceDescriptor, const juce::File& target, int mode);
+
+    // Everything that can be read from the source, written to the target.
+    static bool copyContent (int sourceDescriptor, int targetDescriptor);
 };

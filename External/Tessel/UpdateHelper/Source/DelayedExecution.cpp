@@ -119,15 +119,13 @@ void runWaitMode (const juce::String& installerPath, const juce::StringArray& pr
             processIds.push_back ((int) (juce::uint32) (juce::uint64) value);
 
     // The package in the user's folder could be swapped during the wait, after any check:
-    // the installation uses a copy in this instance's own folder, made now. When the copy
-    // fails there is no file under its name, and the installation reports it missing.
-    const auto folder = HelperFolder::get();
-    const auto package = folder == juce::File() ? juce::File() : folder.getChildFile ("ZelkUpdatePackage.deb");
+    // the installation uses a copy of this instance's own in its root folder, made now.
+    // When the copy fails there is no file under its name, and the installation reports it
+    // missing.
     const auto source = juce::File::isAbsolutePath (installerPath)
                             ? juce::File (installerPath)
                             : juce::File::getCurrentWorkingDirectory().getChildFile (installerPath);
-
-    PackageCopy::copy (source, package);
+    const auto package = PackageCopy::copyInto (source, HelperFolder::get());
 
     // Neither the instance nor the logger is destroyed: the process ends from here.
     auto* execution = new DelayedExecution (package);

@@ -4,6 +4,8 @@
 
 #include "Elevation.h"
 #include "HelperFolder.h"
+#include "HelperLog.h"
+#include "LogText.h"
 #include "SystemRoot.h"
 
 #include <cstdio>
@@ -21,19 +23,24 @@ int main (int argc, char** argv)
     if (argc >= 3 && std::strcmp (argv[1], "/WAIT") == 0)
         Elevation::announceStarted();
 
-    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<HelperLog> logger;
 
     if (const auto folder = HelperFolder::get(); folder != juce::File())
-        logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("ZelkUpdateLog.txt"), "ZelkUpdateHelper", 0x20000);
+        logger = std::make_unique<HelperLog> (folder.getChildFile ("ZelkUpdateLog.txt"), "ZelkUpdateHelper", 0x20000);
+    else
+        std::fputs ("ZelkUpdateHelper: no private folder for the log, nothing is logged\n", stderr);
 
     juce::Logger::setCurrentLogger (logger.get());
 
-    juce::StringArray arguments;
+    juce::StringArray arguments, loggedArguments;
 
     for (int i = 0; i < argc; ++i)
+    {
         arguments.add (juce::String::fromUTF8 (argv[i]));
+        loggedArguments.add (LogText::escape (argv[i], std::strlen (argv[i])));
+    }
 
-    juce::Logger::writeToLog ("Started with: (" + juce::String (argc) + ") " + arguments.joinIntoString (" "));
+    juce::Logger::writeToLog ("Started with: (" + juce::String (argc) + ") " + loggedArguments.joinIntoString (" "));
 
     int result = 0;
 

@@ -5,9 +5,10 @@
 
 #include "Elevation.h"
 #include "ExecutableFile.h"
+#include "InstanceLinkFolder.h"
+#include "LogText.h"
 #include "PluginBundle.h"
 #include "ProcessTable.h"
-#include "ShortcutFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,11 +38,11 @@ juce::File getChild (const juce::String& folderValue, const char* childName)
 // replaced by "lnk" ("Host.x64" gives "Host.lnk"). Put together as text: taken as a path,
 // a name such as "." or ".." would step out of the folder and one starting with "~" would
 // name a home folder.
-juce::File getLinkFile (const juce::File& folder, const juce::File& executable)
+juce::String getLinkName (const juce::File& executable)
 {
     const auto name = executable.getFileNameWithoutExtension();
     const auto lastDot = name.lastIndexOfChar ('.');
-    return juce::File (folder.getFullPathName() + "/" + (lastDot >= 0 ? name.substring (0, lastDot) : name) + ".lnk");
+    return (lastDot >= 0 ? name.substring (0, lastDot) : name) + ".lnk";
 }
 } // namespace
 
@@ -142,16 +143,12 @@ std::vector<int> findRunningInstances()
 {
     const auto candidates = getCandidateModules();
 
-    // Without a usable temporary folder the programs are still found and awaited, but no
-    // list is written anywhere else.
-    juce::File instances;
+    // Without a private temporary folder the programs are still found and awaited, but no
+    // list is written anywhere.
+    InstanceLinkFolder instances (TemporaryFolder::getUserFolder());
 
-    if (const auto temporary = TemporaryFolder::getUserFolder(); temporary != juce::File())
-    {
-        instances = temporary.getChildFile ("ZelkInstances");
-        instances.deleteRecursively();
-        instances.createDirectory();
-    }
+    if (! instances.isOpen())
+        juce::Logger::writeToLog ("No private temporary folder: the programs to close are not listed");
 
     InstanceFinder finder (candidates);
     finder.rescan();
@@ -161,10 +158,8 @@ std::vector<int> findRunningInstances()
     {
         const auto executable = ProcessInfo (processId).getExecutable();
 
-        if (instances == juce::File() || executable == juce::File())
-            continue;
-
-        ShortcutFile::create (executable, getLinkFile (instances, executable));
+        if (executable != juce::File())
+            instances.addLink (getLinkName (executable), executable);
     }
 
     return processIds;
@@ -173,7 +168,7 @@ std::vector<int> findRunningInstances()
 int runElevated (const juce::StringArray& parameters)
 {
     const auto own = ExecutableFile::getOwn();
-    juce::Logger::writeToLog ("Priv escal " + own.getFullPathName());
+    juce::Logger::writeToLog ("Priv escal " + LogText::escape (own.getFullPathName()));
 
     if (Elevation::startElevated (own, parameters))
     {

@@ -1,5 +1,8 @@
 #include "SilentInstallation.h"
 
+#include "HelperFolder.h"
+#include "LogText.h"
+#include "PackageCopy.h"
 #include "PackageInstaller.h"
 
 void runInstaller (const juce::String& installerPath)
@@ -25,7 +28,7 @@ int runPerformMode (const juce::String& installerPath)
                          : juce::File::isAbsolutePath (installerPath) ? juce::File (installerPath)
                          : juce::File::getCurrentWorkingDirectory().getChildFile (installerPath);
 
-    juce::Logger::writeToLog ("About to install: " + installerPath);
+    juce::Logger::writeToLog ("About to install: " + LogText::escape (installerPath));
 
     if (installer.getFullPathName().isEmpty() || ! installer.exists())
     {
@@ -34,5 +37,10 @@ int runPerformMode (const juce::String& installerPath)
     }
 
     runInstaller (installer.getFullPathName());
+
+    // The waiting instance's copy has served its purpose; any other package is the user's.
+    if (HelperFolder::runsAsAdministrator() && PackageCopy::isCopyIn (installer, HelperFolder::get()))
+        installer.deleteFile();
+
     return 0;
 }
