@@ -17,29 +17,16 @@ inline float powerOfTwo (int n)
 }
 } // namespace
 
-void BitcrushStage::prepare (double newSampleRate, int numChannels)
+void BitcrushStage::applySampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
     rateRatio = (float) (sampleRate / 44100.0);
-    channels.resize ((size_t) std::max (0, numChannels));
-
     setAmount (amount);
-    reset();
-}
-
-void BitcrushStage::reset()
-{
-    std::fill (channels.begin(), channels.end(), ChannelState {});
 }
 
 bool BitcrushStage::hasFiniteState (int channel) const
 {
     return std::isfinite (channels[(size_t) channel].held);
-}
-
-void BitcrushStage::resetChannel (int channel)
-{
-    channels[(size_t) channel] = {};
 }
 
 void BitcrushStage::applyAmount (float newAmount)
@@ -51,13 +38,7 @@ void BitcrushStage::applyAmount (float newAmount)
     levels = bits <= 30 ? (float) (1 << bits) : std::ldexp (1.0f, bits);
 }
 
-void BitcrushStage::setAmount (float newAmount)
-{
-    applyAmount (newAmount);
-    settingsVary = false;
-}
-
-void BitcrushStage::setAmounts (const float* newAmounts, int numSamples)
+void BitcrushStage::applyAmounts (const float* newAmounts, int numSamples)
 {
     for (size_t i = 0; i < (size_t) numSamples; ++i)
     {
@@ -68,29 +49,6 @@ void BitcrushStage::setAmounts (const float* newAmounts, int numSamples)
         settings.levels[i] = powerOfTwo (newBits);
         settings.stepSize[i] = powerOfTwo (-newBits);
     }
-
-    applyAmount (newAmounts[numSamples - 1]);
-    settingsVary = true;
-}
-
-float BitcrushStage::process (float x, int channel)
-{
-    return StageBlock::runOneSample (*this, x, channel);
-}
-
-void BitcrushStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
-                             int numSamples, StageBlock::VectorPath path)
-{
-    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
-}
-
-void BitcrushStage::processChannels (const float* const* input, float* const* output, int firstChannel,
-                                     int numChannels, int numSamples)
-{
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
 }
 
 void BitcrushStage::quantise (const float* __restrict held, float* __restrict output, const float* __restrict levels,
@@ -191,3 +149,5 @@ void BitcrushStage::processLanes (const float* const* input, float* const* outpu
         }
     }
 }
+
+template class StageBase<BitcrushStage>;

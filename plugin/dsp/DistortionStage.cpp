@@ -8,26 +8,14 @@ namespace
 constexpr float minusTwoPiTimes2500 = -15707.9638671875f;
 } // namespace
 
-void DistortionStage::prepare (double sampleRate, int numChannels)
+void DistortionStage::applySampleRate (double sampleRate)
 {
-    lowPass.resize ((size_t) std::max (0, numChannels), 0.0f);
     lowPassCoefficient = 1.0f - std::exp (minusTwoPiTimes2500 / (float) sampleRate);
-    reset();
-}
-
-void DistortionStage::reset()
-{
-    std::fill (lowPass.begin(), lowPass.end(), 0.0f);
 }
 
 bool DistortionStage::hasFiniteState (int channel) const
 {
-    return std::isfinite (lowPass[(size_t) channel]);
-}
-
-void DistortionStage::resetChannel (int channel)
-{
-    lowPass[(size_t) channel] = 0.0f;
+    return std::isfinite (channels[(size_t) channel].lowPass);
 }
 
 void DistortionStage::applyAmount (float newAmount)
@@ -38,13 +26,7 @@ void DistortionStage::applyAmount (float newAmount)
     outputScale = 1.0f / (amount * 2.0f + 1.0f);
 }
 
-void DistortionStage::setAmount (float newAmount)
-{
-    applyAmount (newAmount);
-    settingsVary = false;
-}
-
-void DistortionStage::setAmounts (const float* newAmounts, int numSamples)
+void DistortionStage::applyAmounts (const float* newAmounts, int numSamples)
 {
     for (size_t i = 0; i < (size_t) numSamples; ++i)
     {
@@ -53,29 +35,6 @@ void DistortionStage::setAmounts (const float* newAmounts, int numSamples)
         settings.threshold[i] = 0.8f - b * 0.6f;
         settings.outputScale[i] = 1.0f / (b * 2.0f + 1.0f);
     }
-
-    applyAmount (newAmounts[numSamples - 1]);
-    settingsVary = true;
-}
-
-float DistortionStage::process (float x, int channel)
-{
-    return StageBlock::runOneSample (*this, x, channel);
-}
-
-void DistortionStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
-                               int numSamples, StageBlock::VectorPath path)
-{
-    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
-}
-
-void DistortionStage::processChannels (const float* const* input, float* const* output, int firstChannel,
-                                       int numChannels, int numSamples)
-{
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
 }
 
 // The clipper over the run, then the low-pass for the channels together (written as
@@ -108,7 +67,7 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
     float state[numLanes];
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
-        state[c] = lowPass[(size_t) firstChannel + c];
+        state[c] = channels[(size_t) firstChannel + c].lowPass;
 
     // Two samples per step: y[i] = keep^2 y[i - 2] + (keep share v[i - 1] + share v[i]), so
     // that the even and the odd samples form two chains that wait on each other only every
@@ -160,7 +119,7 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
-        lowPass[(size_t) firstChannel + c] = state[c];
+        channels[(size_t) firstChannel + c].lowPass = state[c];
 
         auto* __restrict out = output[c];
 
@@ -172,3 +131,5 @@ void DistortionStage::processLanes (const float* const* input, float* const* out
                 out[i] = steadyOutputScale * out[i];
     }
 }
+
+template class StageBase<DistortionStage>;

@@ -3,36 +3,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "StageBlock.h"
+#include "StageBase.h"
 
 // The second stage: an asymmetric hard-knee clipper behind a rising input gain, followed
 // by a fixed 2500 Hz low-pass. The negative knee lies at 0.9 times the positive one.
-class DistortionStage
+class DistortionStage : public StageBase<DistortionStage>
 {
 public:
     DistortionStage() = default;
 
-    void prepare (double sampleRate, int numChannels);
-    void reset();
-
-    // A non-finite input poisons the recursive state; these find and clear it per channel.
+    // A non-finite input poisons the recursive state; this finds it per channel, and
+    // resetChannel clears it.
     bool hasFiniteState (int channel) const;
-    void resetChannel (int channel);
-
-    // One amount for every sample from the next run on.
-    void setAmount (float newAmount);
-
-    // One amount per sample of the next run (at most StageBlock::maxLength); the last one
-    // is the stage's amount afterwards.
-    void setAmounts (const float* newAmounts, int numSamples);
-
-    // Runs numSamples (at most StageBlock::maxLength) of one or two channels, the first of
-    // them firstChannel, from input into output (separate arrays).
-    void process (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples,
-                  StageBlock::VectorPath path);
-
-    // One sample of one channel.
-    float process (float x, int channel);
 
     inline float clip (float v) const { return clip (v, threshold); }
 
@@ -42,7 +24,13 @@ public:
     float getLowPassCoefficient() const noexcept    { return lowPassCoefficient; }
 
 private:
-    friend struct StageBlock;
+    friend class StageBase<DistortionStage>;
+
+    struct ChannelState
+    {
+        float lowPass = 0.0f;
+    };
+
     struct Settings
     {
         StageBlock::Run gain, threshold, outputScale;
@@ -50,17 +38,17 @@ private:
 
     static inline float clip (float v, float upperKnee);
 
+    void applySampleRate (double sampleRate);
     void applyAmount (float newAmount);
+    void applyAmounts (const float* newAmounts, int numSamples);
 
     template <size_t numLanes>
     void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
-    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-
     float amount = 0.0f;
     float threshold = 0.8f;
     float gain = 1.0f;
-    std::vector<float> lowPass;
+    std::vector<ChannelState> channels;
     float lowPassCoefficient = 0.3f;
 
     // 1 / (2 amount + 1), worked out when the amount changes; valid because the amount
@@ -68,12 +56,13 @@ private:
     float outputScale = 1.0f;
 
     Settings settings;
-    bool settingsVary = false;
     StageBlock::Run clipped[2], pairTerms[2];
 
     static constexpr float slopeBeyondKnee = 0.1f;
     static constexpr float lowerKneeRatio = 0.9f;
 };
+
+extern template class StageBase<DistortionStage>;
 
 // Straight-line selects, so that a loop of them vectorises.
 inline float DistortionStage::clip (float v, float upperKnee)

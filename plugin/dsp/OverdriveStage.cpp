@@ -10,10 +10,9 @@ constexpr float minusTwoPiTimes500 = -3141.5927734375f;
 constexpr float minusTwoPiTimes2000 = -12566.37109375f;
 } // namespace
 
-void OverdriveStage::prepare (double newSampleRate, int numChannels)
+void OverdriveStage::applySampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    channels.resize ((size_t) std::max (0, numChannels));
 
     const auto r = (float) sampleRate;
     presenceLowCoefficient = std::exp (minusTwoPiTimes500 / r);
@@ -22,13 +21,6 @@ void OverdriveStage::prepare (double newSampleRate, int numChannels)
     oversampleCoefficient = std::exp (r * 0.4f * minusTwoPi / (r + r));
     attackCoefficient = std::exp (-1.0f / (r * 0.001f));
     releaseCoefficient = std::exp (-1.0f / (r * 0.05f));
-
-    reset();
-}
-
-void OverdriveStage::reset()
-{
-    std::fill (channels.begin(), channels.end(), ChannelState {});
 }
 
 bool OverdriveStage::hasFiniteState (int channel) const
@@ -36,11 +28,6 @@ bool OverdriveStage::hasFiniteState (int channel) const
     const auto& s = channels[(size_t) channel];
     return std::isfinite (s.dcState + s.lowPass1 + s.lowPass2 + s.oversampleState1 + s.oversampleState2
                           + s.previousInput + s.presenceLow + s.presenceHigh + s.envelope);
-}
-
-void OverdriveStage::resetChannel (int channel)
-{
-    channels[(size_t) channel] = {};
 }
 
 void OverdriveStage::applyAmount (float newAmount)
@@ -55,13 +42,7 @@ void OverdriveStage::applyAmount (float newAmount)
     wetScale = 1.0f / (amount * 0.5f + 1.0f);
 }
 
-void OverdriveStage::setAmount (float newAmount)
-{
-    applyAmount (newAmount);
-    settingsVary = false;
-}
-
-void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
+void OverdriveStage::applyAmounts (const float* newAmounts, int numSamples)
 {
     const auto rate = (float) sampleRate;
     auto& s = settings;
@@ -76,20 +57,6 @@ void OverdriveStage::setAmounts (const float* newAmounts, int numSamples)
         s.dryShare[(size_t) i] = 1.0f - s.wetShare[(size_t) i];
         s.wetScale[(size_t) i] = 1.0f / (a * 0.5f + 1.0f);
     }
-
-    applyAmount (newAmounts[numSamples - 1]);
-    settingsVary = true;
-}
-
-float OverdriveStage::process (float x, int channel)
-{
-    return StageBlock::runOneSample (*this, x, channel);
-}
-
-void OverdriveStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
-                              int numSamples, StageBlock::VectorPath path)
-{
-    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
 }
 
 
@@ -116,22 +83,23 @@ void storeState (State* const (&channels)[numLanes], float State::*member, typen
 }
 } // namespace
 
-void OverdriveStage::processChannels (const float* const* input, float* const* output, int firstChannel,
-                                      int numChannels, int numSamples)
+template <size_t numLanes>
+void OverdriveStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
 {
-   #if defined(__GNUC__)
-    if (numChannels == 2)
-        return settingsVary ? processLanes<2, true> (input, output, firstChannel, numSamples)
-                            : processLanes<2, false> (input, output, firstChannel, numSamples);
-   #endif
-
+   #if ! defined(__GNUC__)
     // Without vector types for two lanes, one channel at a time.
-    for (int c = 0; c < numChannels; ++c)
+    if constexpr (numLanes == 2)
+    {
+        processLanes<1> (input, output, firstChannel, numSamples);
+        processLanes<1> (input + 1, output + 1, firstChannel + 1, numSamples);
+    }
+    else
+   #endif
     {
         if (settingsVary)
-            processLanes<1, true> (input + c, output + c, firstChannel + c, numSamples);
+            runLanes<numLanes, true> (input, output, firstChannel, numSamples);
         else
-            processLanes<1, false> (input + c, output + c, firstChannel + c, numSamples);
+            runLanes<numLanes, false> (input, output, firstChannel, numSamples);
     }
 }
 
@@ -140,7 +108,7 @@ void OverdriveStage::processChannels (const float* const* input, float* const* o
 // channels together (recursive), then the wet and dry mix (independent). While the amount
 // is steady, its settings are the stage's own values, held in registers for the whole run.
 template <size_t numLanes, bool vary>
-void OverdriveStage::processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
+void OverdriveStage::runLanes (const float* const* input, float* const* output, int firstChannel, int numSamples)
 {
     const auto n = (size_t) numSamples;
     const auto& s = settings;
@@ -283,3 +251,5 @@ void OverdriveStage::processLanes (const float* const* input, float* const* outp
                 out[i] = steadyWetScale * h[i * numLanes] * steadyWetShare + steadyDryShare * x[i];
     }
 }
+
+template class StageBase<OverdriveStage>;

@@ -5,38 +5,20 @@
 #include <vector>
 
 #include "FastMath.h"
-#include "StageBlock.h"
+#include "StageBase.h"
 
 // The first stage: a warm soft saturation. The drive rises with the amount, an envelope
 // follower pulls it back on loud passages, the curve runs at twice the sample rate, and
 // a presence boost, a falling low-pass and a DC blocker follow; the first tenth of the
 // amount cross-fades from the dry input to the wet signal.
-class OverdriveStage
+class OverdriveStage : public StageBase<OverdriveStage>
 {
 public:
     OverdriveStage() = default;
 
-    void prepare (double newSampleRate, int numChannels);
-    void reset();
-
-    // A non-finite input poisons the recursive state; these find and clear it per channel.
+    // A non-finite input poisons the recursive state; this finds it per channel, and
+    // resetChannel clears it.
     bool hasFiniteState (int channel) const;
-    void resetChannel (int channel);
-
-    // One amount for every sample from the next run on.
-    void setAmount (float newAmount);
-
-    // One amount per sample of the next run (at most StageBlock::maxLength), as while the
-    // knob moves; the last one is the stage's amount afterwards.
-    void setAmounts (const float* newAmounts, int numSamples);
-
-    // Runs numSamples (at most StageBlock::maxLength) of one or two channels, the first of
-    // them firstChannel, from input into output (separate arrays).
-    void process (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples,
-                  StageBlock::VectorPath path);
-
-    // One sample of one channel.
-    float process (float x, int channel);
 
     // The saturating curve on its own: odd-symmetric, 0 at 0, within -1 ... 1.
     static inline float shape (float v);
@@ -52,7 +34,8 @@ public:
     float getReleaseCoefficient() const noexcept        { return releaseCoefficient; }
 
 private:
-    friend struct StageBlock;
+    friend class StageBase<OverdriveStage>;
+
     // Everything one channel remembers.
     struct ChannelState
     {
@@ -73,12 +56,15 @@ private:
         StageBlock::Run amount, gain, lowPass, wetScale, wetShare, dryShare;
     };
 
+    void applySampleRate (double newSampleRate);
     void applyAmount (float newAmount);
+    void applyAmounts (const float* newAmounts, int numSamples);
+
+    template <size_t numLanes>
+    void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
     template <size_t numLanes, bool vary>
-    void processLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
-    void processChannels (const float* const* input, float* const* output, int firstChannel, int numChannels, int numSamples);
-
+    void runLanes (const float* const* input, float* const* output, int firstChannel, int numSamples);
 
     static constexpr float twoOverPi = 0.63661975f;
     static constexpr float dcBlockerPole = 0.995f;
@@ -101,7 +87,6 @@ private:
     float wetScale = 1.0f;
 
     Settings settings;
-    bool settingsVary = false;
 
     // The channels of a run interleaved (sample by sample): the driven input (after the
     // previous one), the two shaped values of each sample (scaled for the first filter)
@@ -109,6 +94,8 @@ private:
     using Interleaved = std::array<float, 2 * StageBlock::maxLength>;
     Interleaved driven, shapedMidpoint, shapedBoth, filtered, interleavedGains;
 };
+
+extern template class StageBase<OverdriveStage>;
 
 // Four steps towards a soft knee, then atan to bound it. With e = |v| / 2 + 1 the steps
 // give w = p / e^2 after the second and w = p / q after the third, where p = v (e + 0.3 |v|)

@@ -4,51 +4,20 @@
 
 #include "FastMath.h"
 
-void RingModStage::prepare (double newSampleRate, int numChannels)
+void RingModStage::applySampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    phase.resize ((size_t) std::max (0, numChannels), 0.0);
-    reset();
 }
 
-void RingModStage::reset()
-{
-    std::fill (phase.begin(), phase.end(), 0.0);
-}
-
-void RingModStage::setAmount (float newAmount)
+void RingModStage::applyAmount (float newAmount)
 {
     frequency = newAmount * 250.0f + 50.0f;
-    settingsVary = false;
 }
 
-void RingModStage::setAmounts (const float* newAmounts, int numSamples)
+void RingModStage::applyAmounts (const float* newAmounts, int numSamples)
 {
     for (size_t i = 0; i < (size_t) numSamples; ++i)
         increments[i] = (double) (newAmounts[i] * 250.0f + 50.0f) / sampleRate;
-
-    frequency = newAmounts[numSamples - 1] * 250.0f + 50.0f;
-    settingsVary = true;
-}
-
-float RingModStage::process (float x, int channel)
-{
-    return StageBlock::runOneSample (*this, x, channel);
-}
-
-void RingModStage::process (const float* const* input, float* const* output, int firstChannel, int numChannels,
-                            int numSamples, StageBlock::VectorPath path)
-{
-    StageBlock::run (*this, input, output, firstChannel, numChannels, numSamples, path);
-}
-
-void RingModStage::processChannels (const float* const* input, float* const* output, int firstChannel,
-                                    int numChannels, int numSamples)
-{
-    if (numChannels == 2)
-        processLanes<2> (input, output, firstChannel, numSamples);
-    else
-        processLanes<1> (input, output, firstChannel, numSamples);
 }
 
 // The phases for the channels together (the sine uses the phase before the advance), then
@@ -59,10 +28,10 @@ void RingModStage::processLanes (const float* const* input, float* const* output
     const auto n = (size_t) numSamples;
 
     // Channels prepared and reset together share their carrier: one phase and one sine.
-    if (numLanes == 2 && phase[(size_t) firstChannel] == phase[(size_t) firstChannel + 1])
+    if (numLanes == 2 && channels[(size_t) firstChannel].phase == channels[(size_t) firstChannel + 1].phase)
     {
         processLanes<1> (input, output, firstChannel, numSamples);
-        phase[(size_t) firstChannel + 1] = phase[(size_t) firstChannel];
+        channels[(size_t) firstChannel + 1].phase = channels[(size_t) firstChannel].phase;
 
         const auto* __restrict x = input[1];
         const auto* __restrict carrier = carrierOfFirst.data();
@@ -77,7 +46,7 @@ void RingModStage::processLanes (const float* const* input, float* const* output
     double current[numLanes];
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
-        current[c] = phase[(size_t) firstChannel + c];
+        current[c] = channels[(size_t) firstChannel + c].phase;
 
     if (settingsVary)
     {
@@ -116,7 +85,7 @@ void RingModStage::processLanes (const float* const* input, float* const* output
 
     for (size_t c = 0; c < (size_t) numLanes; ++c)
     {
-        phase[(size_t) firstChannel + c] = current[c];
+        channels[(size_t) firstChannel + c].phase = current[c];
 
         const auto* __restrict x = input[c];
         const auto* __restrict at = phases[c].data();
@@ -132,3 +101,5 @@ void RingModStage::processLanes (const float* const* input, float* const* output
         }
     }
 }
+
+template class StageBase<RingModStage>;

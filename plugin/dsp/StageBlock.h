@@ -32,17 +32,6 @@ struct StageBlock
     static void run (Stage& stage, const float* const* input, float* const* output, int firstChannel,
                      int numChannels, int numSamples, VectorPath path);
 
-    // One sample of one channel through a stage's block code, on the baseline path.
-    template <typename Stage>
-    static float runOneSample (Stage& stage, float x, int channel)
-    {
-        const float* input[] { &x };
-        float y = 0.0f;
-        float* output[] { &y };
-        stage.process (input, output, channel, 1, 1, VectorPath::baseline);
-        return y;
-    }
-
 private:
     template <typename Stage>
     static void runAvx2 (Stage& stage, const float* const* input, float* const* output, int firstChannel,
@@ -72,8 +61,8 @@ private:
 #endif
 
 // Runs a stage's processChannels compiled for the chosen path. Each wider copy is its own
-// function with the target set, and flatten compiles the stage's loops into it; a stage
-// makes StageBlock a friend and calls run from its process.
+// function with the target set, and flatten compiles the stage's loops into it; StageBase
+// calls run from a stage's process.
 template <typename Stage>
 void StageBlock::run (Stage& stage, const float* const* input, float* const* output, int firstChannel,
                       int numChannels, int numSamples, VectorPath path)

@@ -2,45 +2,13 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "HostProgram.h"
+#include "StubOpener.h"
 #include "TestEnvironment.h"
 
 #include "../unit/ImageProbes.h"
 
 namespace
 {
-// A stand-in xdg-open first in the host program's PATH that writes down each argument.
-class StubOpener
-{
-public:
-    StubOpener()
-    {
-        const auto folder = TestEnvironment::getSandbox().getChildFile ("about-stub-bin");
-        folder.createDirectory();
-        record = folder.getChildFile ("opened.txt");
-        record.deleteFile();
-
-        const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + record.getFullPathName() + "\"\n", false, false, "\n");
-        script.setExecutePermission (true);
-
-        previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-    }
-
-    ~StubOpener() { ::setenv ("PATH", previousPath.toRawUTF8(), 1); }
-
-    juce::StringArray getOpened() const
-    {
-        auto lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-private:
-    juce::File record;
-    juce::String previousPath;
-};
-
 int countPixels (const juce::Image& image, juce::Rectangle<int> region, std::function<bool (juce::Colour)> matches)
 {
     int count = 0;
@@ -104,7 +72,8 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
     EXPECT_LT (card.getPixelAt (5, 430).getBrightness(), editor.getPixelAt (5, 430).getBrightness() - 0.05f) << "the backdrop";
 
     // Both links went to the opener, each as one argument.
-    EXPECT_EQ (opener.getOpened(), juce::StringArray ({ "https://www.vantorel.example", "mailto:support@vantorel.example" }));
+    EXPECT_EQ (opener.waitForCalls (2), (StubOpener::Calls { juce::StringArray ("https://www.vantorel.example"),
+                                                         juce::StringArray ("mailto:support@vantorel.example") }));
 
     // Escape closed the card.
     EXPECT_EQ (countPixels (closed, { 20, 216, 252, 40 }, isLink), 0);

@@ -4,6 +4,7 @@
 #include "HostProgram.h"
 #include "LookAndFeel.h"
 #include "LookAndFeel/TesselColourIds.h"
+#include "StubOpener.h"
 #include "TestEnvironment.h"
 #include "UpdateTestSupport.h"
 #include "Update/UpdateMessageViewer.h"
@@ -26,39 +27,6 @@ juce::String pageGoingTo (const juce::String& target)
            "window.addEventListener('load', function () { setTimeout(function () { window.location.href = '"
          + target + "'; }, 300); });</script></body></html>";
 }
-
-// A stand-in xdg-open first in the host's PATH that records each call, one line per argument.
-class StubOpener
-{
-public:
-    StubOpener()
-    {
-        folder = TestEnvironment::getSandbox().getChildFile ("host-bin");
-        folder.createDirectory();
-        record = folder.getChildFile ("xdg-open-calls.txt");
-        record.deleteFile();
-
-        const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\n{ echo CALL; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done; } >> \""
-                                + record.getFullPathName() + "\"\n", false, false, "\n");
-        script.setExecutePermission (true);
-
-        previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-    }
-
-    ~StubOpener() { ::setenv ("PATH", previousPath.toRawUTF8(), 1); }
-
-    juce::StringArray getCalls() const
-    {
-        auto lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    juce::File folder, record;
-    juce::String previousPath;
-};
 
 struct EditorRun
 {
@@ -207,7 +175,7 @@ TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipReme
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
 
     // The release notes went to the user's browser, as they are.
-    EXPECT_EQ (opener.getCalls(), juce::StringArray ("CALL", "ARG " + releaseNotes));
+    EXPECT_EQ (opener.waitForCalls (1), StubOpener::Calls { juce::StringArray (releaseNotes) });
 
     const auto shown = juce::ImageFileFormat::loadFrom (TestEnvironment::getArtefactsFolder().getChildFile ("update-card-compact-shown.png"));
     ASSERT_TRUE (shown.isValid());
@@ -282,7 +250,7 @@ TEST_F (UpdateCardInHost, AMessageShowsItsPageOnTheDarkCardAndLaunchesOnlyWhatLe
 
     // The address outside the whitelist went to the opener once, as one argument, and
     // nothing ran it as a command.
-    EXPECT_EQ (opener.getCalls(), juce::StringArray ("CALL", "ARG " + outside));
+    EXPECT_EQ (opener.waitForCalls (1), StubOpener::Calls { juce::StringArray (outside) });
     EXPECT_FALSE (marker.exists());
     EXPECT_TRUE (threadNames (run.result, "card").contains ("Webview"));
 }

@@ -4,6 +4,7 @@
 #include "HostProgram.h"
 #include "InstallerTestSupport.h"
 #include "Platform/TemporaryFolder.h"
+#include "StubOpener.h"
 #include "TestEnvironment.h"
 #include "Update/InstallerDownload.h"
 #include "Update/UpdateMessageViewer.h"
@@ -56,35 +57,6 @@ void removeDownloadTemporaries()
     for (const auto& file : getTemporaryFolder().findChildFiles (juce::File::findFiles, false, "ZelkDownload*"))
         file.deleteFile();
 }
-
-// Stands in for the desktop's opener: records what it was asked to show.
-class OpenerRecorder
-{
-public:
-    OpenerRecorder()
-        : folder (TestEnvironment::getSandbox().getChildFile ("bin")),
-          record (TestEnvironment::getSandbox().getChildFile ("opened.txt")),
-          previousPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
-    {
-        folder.createDirectory();
-        record.deleteFile();
-        const auto opener = folder.getChildFile ("xdg-open");
-        opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n", false, false, "\n");
-        opener.setExecutePermission (true);
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-    }
-
-    ~OpenerRecorder()
-    {
-        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
-    }
-
-    juce::String getOpened() const { return record.loadFileAsString().trim(); }
-
-private:
-    juce::File folder, record;
-    juce::String previousPath;
-};
 
 class CardFixture
 {
@@ -186,7 +158,7 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
     if (c.downloadsIsAFile)
         getDownloads().replaceWithText ("a file");
 
-    OpenerRecorder opener;
+    StubOpener opener;
     CardFixture fixture;
     ASSERT_TRUE (fixture.server.isRunning());
     const auto body = toBlock (installerBytes);
@@ -214,8 +186,8 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         EXPECT_EQ (fixture.getCard(), nullptr);
         EXPECT_EQ (getDownloads().getChildFile (c.expectedSaved).loadFileAsString(), installerBytes);
         EXPECT_EQ (InstallerTestHelpers::listNames (getDownloads()).size(), older.size() + 1);
-        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return opener.getOpened().isNotEmpty(); }, 10000));
-        EXPECT_EQ (opener.getOpened(), getDownloads().getFullPathName());
+        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return ! opener.getCalls().empty(); }, 10000));
+        EXPECT_EQ (opener.getCalls(), StubOpener::Calls { juce::StringArray (getDownloads().getFullPathName()) });
     }
     else
     {
@@ -226,7 +198,7 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         EXPECT_EQ (card->getHeight(), 50);
         EXPECT_EQ (InstallerTestHelpers::listNames (getDownloads()), older);
         EXPECT_EQ (getDownloads().existsAsFile(), c.downloadsIsAFile);
-        EXPECT_EQ (opener.getOpened(), "");
+        EXPECT_FALSE (opener.wasCalled());
     }
 
     // Nothing of the download is left once the card has gone.

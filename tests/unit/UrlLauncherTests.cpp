@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Platform/UrlLauncher.h"
+#include "StubOpener.h"
 #include "TestEnvironment.h"
 
 namespace
@@ -54,58 +55,6 @@ TEST_P (UrlLauncherCheck, AcceptsOnlyAllowedSchemesWithoutControlCharactersOrQuo
 INSTANTIATE_TEST_SUITE_P (Table, UrlLauncherCheck, ::testing::ValuesIn (launcherCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
-// A stand-in xdg-open first in PATH that records each call: its arguments one per line,
-// then whether its standard streams are /dev/null, then its blocked and ignored signals.
-class StubOpener
-{
-public:
-    StubOpener()
-    {
-        folder = TestEnvironment::getSandbox().getChildFile ("stub-bin");
-        folder.createDirectory();
-        record = folder.getChildFile ("calls.txt");
-        record.deleteFile();
-
-        auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\n"
-                                "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
-                                "{ echo CALL; for a in \"$@\"; do printf 'ARG %s\\n' \"$a\"; done;"
-                                "  printf 'STDIN %s\\nSTDOUT %s\\n' \"$in\" \"$out\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } >> \""
-                                + record.getFullPathName() + "\"\n", false, false, "\n");
-        script.setExecutePermission (true);
-
-        previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
-    }
-
-    ~StubOpener()
-    {
-        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
-    }
-
-    // Waits for the detached opener to have written what it was called with.
-    juce::StringArray waitForCalls (int expectedCalls) const
-    {
-        juce::StringArray lines;
-
-        for (int i = 0; i < 300; ++i)
-        {
-            lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
-            lines.removeEmptyStrings();
-
-            if (lines.size() >= expectedCalls * 5 + 1 && lines[lines.size() - 1].startsWith ("SigIgn"))
-                break;
-
-            juce::Thread::sleep (10);
-        }
-
-        return lines;
-    }
-
-    juce::File folder, record;
-    juce::String previousPath;
-};
-
 // What the stand-in records of a process that blocks and ignores no signal.
 const juce::String signalsCleared = "|SigBlk:\t0000000000000000|SigIgn:\t0000000000000000";
 
@@ -134,7 +83,7 @@ TEST (UrlLauncher, PassesTheCheckedTextAsOneArgumentWithoutAShellAndLeavesNoChil
 
     ASSERT_TRUE (UrlLauncher::open (address, UrlLauncher::webSchemes));
 
-    const auto lines = opener.waitForCalls (1);
+    const auto lines = opener.waitForRecord (1);
     EXPECT_EQ (lines.joinIntoString ("|"), "CALL|ARG " + address + "|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
     EXPECT_FALSE (marker.exists());
     EXPECT_EQ (countZombieChildren(), 0);
@@ -151,7 +100,7 @@ TEST (UrlLauncher, RefusedAddressesAndMissingFoldersNeverReachTheOpener)
     EXPECT_FALSE (UrlLauncher::showFolder (juce::File()));
 
     juce::Thread::sleep (200);
-    EXPECT_FALSE (opener.record.exists());
+    EXPECT_FALSE (opener.wasCalled());
     EXPECT_EQ (logger.getLines().size(), 4);
 }
 
@@ -171,7 +120,7 @@ TEST (UrlLauncher, TheOpenerStartsWithNoSignalIgnored)
     std::signal (SIGHUP, previousHangUp);
 
     ASSERT_TRUE (opened);
-    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG https://x.example/|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
+    EXPECT_EQ (opener.waitForRecord (1).joinIntoString ("|"), "CALL|ARG https://x.example/|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
 }
 
 TEST (UrlLauncher, ShowsAFolderByItsPath)
@@ -181,6 +130,6 @@ TEST (UrlLauncher, ShowsAFolderByItsPath)
     folder.createDirectory();
 
     ASSERT_TRUE (UrlLauncher::showFolder (folder));
-    EXPECT_EQ (opener.waitForCalls (1).joinIntoString ("|"), "CALL|ARG " + folder.getFullPathName() + "|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
+    EXPECT_EQ (opener.waitForRecord (1).joinIntoString ("|"), "CALL|ARG " + folder.getFullPathName() + "|STDIN /dev/null|STDOUT /dev/null" + signalsCleared);
 }
 } // namespace

@@ -1,9 +1,9 @@
 #include "TesselLookAndFeel.h"
 
 #include "DarkHost.h"
+#include "LabelFontChoice.h"
 #include "TesselColourIds.h"
 #include "TesselColours.h"
-#include "Widgets/Label.h"
 
 namespace
 {
@@ -124,8 +124,8 @@ juce::Typeface::Ptr TesselLookAndFeel::getTypefaceForFont (const juce::Font& fon
 
 juce::Font TesselLookAndFeel::getLabelFont (juce::Label& label)
 {
-    if (auto* ownLabel = dynamic_cast<::Label*> (&label))
-        if (! ownLabel->usesLookAndFeelFont)
+    if (auto* fontChoice = dynamic_cast<const LabelFontChoice*> (&label))
+        if (! fontChoice->takesLookAndFeelFont())
             return label.getFont();
 
     return baseFont;

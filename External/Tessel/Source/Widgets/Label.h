@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Core/Object.h"
+#include "LookAndFeel/LabelFontChoice.h"
 #include "SizeHint.h"
 
 // A juce::Label that reports its events through signals. Its text reaches its sides (no
@@ -10,7 +11,8 @@
 class Label : public juce::Label,
               public juce::Label::Listener,
               public Object,
-              public SizeHint
+              public SizeHint,
+              public LabelFontChoice
 {
 public:
     explicit Label (const juce::String& text);
@@ -23,6 +25,8 @@ public:
 
     // Width of the current text in the font the look-and-feel gives this label.
     int getTextWidth();
+
+    bool takesLookAndFeelFont() const override { return usesLookAndFeelFont; }
 
     void labelTextChanged (juce::Label* labelThatHasChanged) override;
     void editorHidden (juce::Label* label, juce::TextEditor& editor) override;
