@@ -88,16 +88,12 @@ public:
     {
         juce::StringArray lines;
 
-        for (int i = 0; i < 300; ++i)
+        TestEnvironment::runMessageLoopUntil ([&]
         {
             lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
             lines.removeEmptyStrings();
-
-            if (lines.size() >= expectedCalls * 5 + 1 && lines[lines.size() - 1].startsWith ("SigIgn"))
-                break;
-
-            juce::Thread::sleep (10);
-        }
+            return lines.size() >= expectedCalls * 5 + 1 && lines[lines.size() - 1].startsWith ("SigIgn");
+        });
 
         return lines;
     }
