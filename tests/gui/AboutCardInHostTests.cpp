@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "EditorColours.h"
 #include "HostProgram.h"
 #include "TestEnvironment.h"
 
@@ -29,10 +30,12 @@ public:
 
     ~StubOpener() { ::setenv ("PATH", previousPath.toRawUTF8(), 1); }
 
+    // Sorted: each call runs on its own, so they may finish in any order.
     juce::StringArray getOpened() const
     {
         auto lines = juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
         lines.removeEmptyStrings();
+        lines.sort (false);
         return lines;
     }
 
@@ -64,13 +67,16 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
     const auto editorFile = file ("about-editor.png"), menuFile = file ("about-menu.png");
     const auto cardFile = file ("about-card.png"), closedFile = file ("about-closed.png");
 
+    // The card's backdrop over the editor's plain background shows when it has opened and closed.
+    const EditorColours colours;
+    const juce::Point<int> belowTheCard { 5, 430 };
     const juce::StringArray steps
     {
         "snapshot:" + editorFile.getFullPathName(),
         "right-click:100,80", "wait:400", "snapshot-menu:" + menuFile.getFullPathName(),
-        "click-menu", "wait:1000", "snapshot:" + cardFile.getFullPathName(),
-        "click:146,244", "click:146,224", "wait:300",
-        "move:146,400", "key:Escape", "wait:500"
+        "click-menu", EditorColours::waitFor (belowTheCard, colours.backdrop), "snapshot:" + cardFile.getFullPathName(),
+        "click:146,244", "click:146,224",
+        "move:146,400", "key:Escape", EditorColours::waitFor (belowTheCard, colours.background)
     };
 
     // The final snapshot, after the steps, shows the editor once the card has gone.
@@ -104,6 +110,7 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
     EXPECT_LT (card.getPixelAt (5, 430).getBrightness(), editor.getPixelAt (5, 430).getBrightness() - 0.05f) << "the backdrop";
 
     // Both links went to the opener, each as one argument.
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return opener.getOpened().size() >= 2; }));
     EXPECT_EQ (opener.getOpened(), juce::StringArray ({ "https://www.vantorel.example", "mailto:support@vantorel.example" }));
 
     // Escape closed the card.
