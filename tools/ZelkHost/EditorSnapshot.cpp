@@ -207,13 +207,24 @@ private:
     FakeKey fakeKey = nullptr;
 };
 
-// The names of this process's threads and its child processes, as /proc tells them.
+// The names of this process's threads, as /proc tells them.
+juce::StringArray getThreadNames()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        names.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    return names;
+}
+
+// The names of this process's threads and its child processes.
 juce::var probeProcess()
 {
     juce::Array<juce::var> threads, children;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        threads.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+    for (const auto& name : getThreadNames())
+        threads.add (name);
 
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
@@ -255,15 +266,6 @@ bool runMessageLoopUntil (const std::function<bool()>& condition)
     }
 
     return true;
-}
-
-bool hasThreadNamed (const juce::String& name)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
-            return true;
-
-    return false;
 }
 
 bool coloursClose (juce::Colour a, juce::Colour b)
@@ -351,7 +353,7 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             }
             else if (name == "wait-thread")
             {
-                if (! runMessageLoopUntil ([&] { return hasThreadNamed (argument); }))
+                if (! runMessageLoopUntil ([&] { return getThreadNames().contains (argument); }))
                     error = "no thread named " + argument + " started";
             }
             else if (name == "probe")
