@@ -4,6 +4,7 @@
 
 #include "Elevation.h"
 #include "HelperFolder.h"
+#include "SharedLogFile.h"
 #include "SystemRoot.h"
 
 #include <cstdio>
@@ -21,10 +22,10 @@ int main (int argc, char** argv)
     if (argc >= 3 && std::strcmp (argv[1], "/WAIT") == 0)
         Elevation::announceStarted();
 
-    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<SharedLogFile> logger;
 
     if (const auto folder = HelperFolder::get(); folder != juce::File())
-        logger = std::make_unique<juce::FileLogger> (folder.getChildFile ("ZelkUpdateLog.txt"), "ZelkUpdateHelper", 0x20000);
+        logger = std::make_unique<SharedLogFile> (folder.getChildFile ("ZelkUpdateLog.txt"), "ZelkUpdateHelper", 0x20000);
 
     juce::Logger::setCurrentLogger (logger.get());
 
