@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <juce_graphics/juce_graphics.h>
 
+#include "EditorColours.h"
 #include "HostProgram.h"
 #include "StubOpener.h"
 #include "TestEnvironment.h"
@@ -32,13 +35,16 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
     const auto editorFile = file ("about-editor.png"), menuFile = file ("about-menu.png");
     const auto cardFile = file ("about-card.png"), closedFile = file ("about-closed.png");
 
+    // The card's backdrop over the editor's plain background shows when it has opened and closed.
+    const EditorColours colours;
+    const juce::Point<int> belowTheCard { 5, 430 };
     const juce::StringArray steps
     {
         "snapshot:" + editorFile.getFullPathName(),
         "right-click:100,80", "wait:400", "snapshot-menu:" + menuFile.getFullPathName(),
-        "click-menu", "wait:1000", "snapshot:" + cardFile.getFullPathName(),
-        "click:146,244", "click:146,224", "wait:300",
-        "move:146,400", "key:Escape", "wait:500"
+        "click-menu", EditorColours::waitFor (belowTheCard, colours.backdrop), "snapshot:" + cardFile.getFullPathName(),
+        "click:146,244", "click:146,224",
+        "move:146,400", "key:Escape", EditorColours::waitFor (belowTheCard, colours.background)
     };
 
     // The final snapshot, after the steps, shows the editor once the card has gone.
@@ -71,9 +77,12 @@ TEST (AboutCardInHost, OpensFromTheWaveformMenuOpensItsLinksSafelyAndClosesOnEsc
     EXPECT_GT (countPixels (card, { 20, 216, 252, 40 }, isLink), 100) << "the links";
     EXPECT_LT (card.getPixelAt (5, 430).getBrightness(), editor.getPixelAt (5, 430).getBrightness() - 0.05f) << "the backdrop";
 
-    // Both links went to the opener, each as one argument.
-    EXPECT_EQ (opener.waitForCalls (2), (StubOpener::Calls { juce::StringArray ("https://www.vantorel.example"),
-                                                         juce::StringArray ("mailto:support@vantorel.example") }));
+    // Both links went to the opener, each as one argument; each opener runs on its own, so
+    // they may finish in either order.
+    auto calls = opener.waitForCalls (2);
+    std::sort (calls.begin(), calls.end(), [] (const auto& a, const auto& b) { return a.joinIntoString ("\n") < b.joinIntoString ("\n"); });
+    EXPECT_EQ (calls, (StubOpener::Calls { juce::StringArray ("https://www.vantorel.example"),
+                                          juce::StringArray ("mailto:support@vantorel.example") }));
 
     // Escape closed the card.
     EXPECT_EQ (countPixels (closed, { 20, 216, 252, 40 }, isLink), 0);

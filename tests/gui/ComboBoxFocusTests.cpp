@@ -19,7 +19,7 @@ TEST (ComboBoxDrawing, TheFocusedEnabledBoxIsOutlinedInItsButtonColour)
     window.add (box);
 
     box.grabKeyboardFocus();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.hasKeyboardFocus (false); }));
 
     const auto draw = [&]
     {
@@ -52,10 +52,10 @@ TEST (ComboBoxDrawing, ADisabledBoxThatHoldsTheFocusKeepsThePlainOutline)
     box.addToDesktop (0);
     box.setVisible (true);
     box.toFront (true);
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.isShowing() && box.getPeer() != nullptr; }, 3000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.isShowing() && box.getPeer() != nullptr; }));
 
     box.grabKeyboardFocus();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return box.hasKeyboardFocus (false); }));
     ASSERT_FALSE (box.isEnabled());
 
     juce::Image image (juce::Image::ARGB, 100, 24, true);

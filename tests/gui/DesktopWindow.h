@@ -102,7 +102,7 @@ public:
         content.addToDesktop (0);
         content.setVisible (true);
         content.toFront (true);
-        TestEnvironment::runMessageLoopUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; }, 3000);
+        TestEnvironment::runMessageLoopUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; });
         TestEnvironment::runMessageLoopFor (200);
     }
 
@@ -129,14 +129,14 @@ public:
     bool moveOver (juce::Component& component, juce::Point<int> localPoint)
     {
         pointer.moveTo (component.localPointToGlobal (localPoint));
-        return TestEnvironment::runMessageLoopUntil ([&] { return component.isMouseOver(); }, 3000);
+        return TestEnvironment::runMessageLoopUntil ([&] { return component.isMouseOver(); });
     }
 
     // Moves the pointer off the window; true once JUCE sees it away from the component.
     bool moveAway (juce::Component& component)
     {
         pointer.moveTo ({ 5, 5 });
-        return TestEnvironment::runMessageLoopUntil ([&] { return ! component.isMouseOverOrDragging(); }, 3000);
+        return TestEnvironment::runMessageLoopUntil ([&] { return ! component.isMouseOverOrDragging(); });
     }
 
     // Moves with whatever button is held, as a drag does, to a point of the component.
@@ -148,21 +148,21 @@ public:
         {
             return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target
                 && component.isMouseOver() == component.getLocalBounds().contains (localPoint);
-        }, 3000);
+        });
     }
 
     // True once JUCE has the button down on the component.
     bool press (juce::Component& component)
     {
         pointer.setLeftButton (true);
-        return TestEnvironment::runMessageLoopUntil ([&] { return component.isMouseButtonDown(); }, 3000);
+        return TestEnvironment::runMessageLoopUntil ([&] { return component.isMouseButtonDown(); });
     }
 
     // True once JUCE has let go of the button.
     bool release (juce::Component& component)
     {
         pointer.setLeftButton (false);
-        return TestEnvironment::runMessageLoopUntil ([&] { return ! component.isMouseButtonDown(); }, 3000);
+        return TestEnvironment::runMessageLoopUntil ([&] { return ! component.isMouseButtonDown(); });
     }
 
     bool click (juce::Component& component, juce::Point<int> localPoint)

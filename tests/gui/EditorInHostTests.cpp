@@ -4,6 +4,7 @@
 #include "HostProgram.h"
 #include "TestEnvironment.h"
 #include "WavFiles.h"
+#include "XSettingsManager.h"
 
 namespace
 {
@@ -88,8 +89,8 @@ public:
     {
         const auto config = TestEnvironment::getSandbox().getChildFile ("xsettingsd.conf");
         config.replaceWithText ("Net/ThemeName \"Adwaita-dark\"\n");
-        started = daemon.start (juce::StringArray { "xsettingsd", "-c", config.getFullPathName() }, 0);
-        juce::Thread::sleep (500);
+        started = daemon.start (juce::StringArray { "xsettingsd", "-c", config.getFullPathName() }, 0)
+               && XSettingsManager::waitUntilPublished();
     }
 
     ~DarkDesktop() { daemon.kill(); }
@@ -133,7 +134,7 @@ TEST_F (EditorInHost, OpensAtTheStoredWidthShowsKnobAndWaveformAndClosesWithAudi
 TEST_F (EditorInHost, AResizeByTheHostIsStoredAndTheDarkDesktopGivesTheDarkScheme)
 {
     DarkDesktop dark;
-    ASSERT_TRUE (dark.started) << "xsettingsd is needed to announce a dark desktop";
+    ASSERT_TRUE (dark.started) << "xsettingsd is needed, and must announce the dark desktop";
 
     const auto [result, snapshot] = openEditor ("editor-dark.png", { "--width", "292" });
 

@@ -46,7 +46,7 @@ protected:
 
     static UpdateMessageViewer* waitForCard (AudioProcessorEditor& editor)
     {
-        TestEnvironment::runMessageLoopUntil ([&] { return editor.overlays.hasOverlay(); }, 5000);
+        TestEnvironment::runMessageLoopUntil ([&] { return editor.overlays.hasOverlay(); });
         return editor.overlays.hasOverlay() ? dynamic_cast<UpdateMessageViewer*> (&editor.overlays.getCurrent()->getContent()) : nullptr;
     }
 
@@ -58,13 +58,13 @@ TEST_F (EditorUpdateNotice, ResultsFoundBeforeTheEditorOpensAreShownOnceAMomentA
 {
     setReply (0x10001, 0);
     auto processor = makeProcessor();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return processor->updateQuery.hasUpdates(); }, 10000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return processor->updateQuery.hasUpdates(); }));
 
     {
         AudioProcessorEditor first (*processor);
         EXPECT_EQ (first.pendingUpdateDialog, nullptr);
 
-        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return first.pendingUpdateDialog != nullptr; }, 3000));
+        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return first.pendingUpdateDialog != nullptr; }));
         EXPECT_FALSE (processor->updateQuery.hasUpdates());
 
         auto* card = waitForCard (first);
@@ -72,7 +72,7 @@ TEST_F (EditorUpdateNotice, ResultsFoundBeforeTheEditorOpensAreShownOnceAMomentA
         EXPECT_EQ (card->version, 0x10001);
 
         // Once answered, the notice lets its check go.
-        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return first.pendingUpdateDialog->testLoad == nullptr; }, 3000));
+        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return first.pendingUpdateDialog->testLoad == nullptr; }));
     }
 
     AudioProcessorEditor second (*processor);
@@ -85,7 +85,7 @@ TEST_F (EditorUpdateNotice, AnEditorClosedBeforeItsNoticeStartedLeavesTheResults
 {
     setReply (0x10001, 0);
     auto processor = makeProcessor();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return processor->updateQuery.hasUpdates(); }, 10000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return processor->updateQuery.hasUpdates(); }));
 
     std::make_unique<AudioProcessorEditor> (*processor).reset();
     TestEnvironment::runMessageLoopFor (1000);
@@ -101,7 +101,7 @@ TEST_F (EditorUpdateNotice, AnOpenEditorShowsTheFirstOfSeveralMessagesAtOnce)
     auto processor = makeProcessor();
     AudioProcessorEditor editor (*processor);
 
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.pendingUpdateDialog != nullptr; }, 10000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.pendingUpdateDialog != nullptr; }));
     EXPECT_FALSE (processor->updateQuery.hasUpdates());
 
     auto* card = waitForCard (editor);

@@ -18,7 +18,7 @@ TEST_F (EditorWidth, RestoredFromTheSettingsFileAfterOneHundredMilliseconds)
     AudioProcessorEditor editor (processor);
 
     EXPECT_EQ (editor.getWidth(), 146);
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }));
     EXPECT_EQ (editor.getWidth(), 200);
     EXPECT_EQ (editor.getHeight(), 301);
 
@@ -41,7 +41,7 @@ TEST_F (EditorWidth, StoredWidthsOutsideTheLimitsAreClamped)
         QuietProcessor processor;
         AudioProcessorEditor editor (processor);
 
-        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }, 2000));
+        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }));
         EXPECT_EQ (editor.getWidth(), expectedWidth) << "stored \"" << stored << "\"";
         EXPECT_EQ (editor.getHeight(), expectedWidth * 220 / 146) << "stored \"" << stored << "\"";
     }
@@ -54,7 +54,7 @@ TEST_F (EditorWidth, SavedOnceHalfASecondAfterTheLastOfASeriesOfResizes)
 
     // A resize by the host before the restore is neither saved nor kept.
     editor.setSize (250, 250 * 220 / 146);
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return editor.widthRestored; }));
     EXPECT_EQ (editor.getWidth(), 146);
     EXPECT_FALSE (TestEnvironment::getSettingsFile().exists());
 
@@ -65,7 +65,7 @@ TEST_F (EditorWidth, SavedOnceHalfASecondAfterTheLastOfASeriesOfResizes)
         EXPECT_FALSE (TestEnvironment::getSettingsFile().exists()) << "saved while still resizing, at " << width;
     }
 
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return TestEnvironment::getSettingsFile().exists(); }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return TestEnvironment::getSettingsFile().exists(); }));
     EXPECT_EQ (TestEnvironment::readSetting ("editorWidth"), "240");
 
     const auto firstSave = TestEnvironment::getSettingsFile().getLastModificationTime();

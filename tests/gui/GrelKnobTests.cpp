@@ -87,7 +87,7 @@ TEST (GrelKnob, DisplayedValueFollowsTheParameterSmoothly)
     GrelKnob knob (processor.parameters);
 
     processor.parameters.getParameter ("grel")->setValueNotifyingHost (0.8f);
-    TestEnvironment::runMessageLoopUntil ([&] { return knob.slider.getValue() > 0.79; }, 1000);
+    TestEnvironment::runMessageLoopUntil ([&] { return knob.slider.getValue() > 0.79; });
     ASSERT_NEAR (knob.slider.getValue(), 0.8, 1.0e-6);
 
     knob.displayedValue = 0.0f;
@@ -203,7 +203,8 @@ TEST (GrelKnob, ATickRepaintsEveryPixelItChangesAndOnlyTheNames)
 }
 
 // On the desktop, a knob whose names stand still asks for no painting at all, and one whose
-// names move does.
+// names move does. Everything is counted in the knob's own ticks, so a slow machine only
+// makes the test take longer.
 TEST (GrelKnob, PaintsOnlyWhileItsNamesMove)
 {
     struct PaintCounter : public juce::Component
@@ -212,32 +213,64 @@ TEST (GrelKnob, PaintsOnlyWhileItsNamesMove)
         int paints = 0;
     };
 
+    // Runs after the knob's own slot on each tick.
+    struct TickWatcher : public Object
+    {
+        juce::String getClassName() const override { return "TickWatcher"; }
+
+        void tick()
+        {
+            ++ticks;
+            stillForATick = knob->displayedValue == lastValue;
+            lastValue = knob->displayedValue;
+        }
+
+        GrelKnob* knob = nullptr;
+        int ticks = 0;
+        float lastValue = -1.0f;
+        bool stillForATick = false;
+    };
+
     QuietProcessor processor;
     PaintCounter window;
     GrelKnob knob (processor.parameters);
+    TickWatcher watcher;
+    watcher.knob = &knob;
+    knob.timer.tick.connect<&TickWatcher::tick> (&watcher);
+
+    const auto runTicks = [&] (int count)
+    {
+        const auto end = watcher.ticks + count;
+        return TestEnvironment::runMessageLoopUntil ([&] { return watcher.ticks >= end; });
+    };
+
+    // A few ticks after the last change, every repaint it asked for has been painted.
+    const auto countPaintsOverTicks = [&] (int count)
+    {
+        EXPECT_TRUE (runTicks (5));
+        window.paints = 0;
+        EXPECT_TRUE (runTicks (count));
+        return window.paints;
+    };
+
     window.setSize (130, 130);
     knob.setBounds (window.getLocalBounds());
     window.addAndMakeVisible (knob);
     window.addToDesktop (0);
     window.setVisible (true);
-    TestEnvironment::runMessageLoopFor (300);
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return window.paints > 0; }));
 
     // The knob at 0 from the start: nothing moves.
-    window.paints = 0;
-    TestEnvironment::runMessageLoopFor (500);
-    EXPECT_EQ (window.paints, 0);
+    EXPECT_EQ (countPaintsOverTicks (15), 0);
 
     // Across a quarter boundary the names slide on every tick.
     processor.parameters.getParameter ("grel")->setValueNotifyingHost (0.22f);
-    TestEnvironment::runMessageLoopFor (300);
+    ASSERT_TRUE (runTicks (3));
     window.paints = 0;
-    TestEnvironment::runMessageLoopFor (300);
-    EXPECT_GT (window.paints, 0);
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return window.paints > 0; }));
 
     // Once the value has settled (0.7 to the power of 90 ticks is far below a float's
     // resolution), the names stand still again.
-    TestEnvironment::runMessageLoopFor (3000);
-    window.paints = 0;
-    TestEnvironment::runMessageLoopFor (500);
-    EXPECT_EQ (window.paints, 0);
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return knob.displayedValue > 0.2f && watcher.stillForATick; }));
+    EXPECT_EQ (countPaintsOverTicks (15), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "EditorColours.h"
 #include "HostProgram.h"
 #include "InstallerTestSupport.h"
 #include "TestEnvironment.h"
@@ -51,8 +52,11 @@ TEST (InstallerHandOffInHost, UnloadingThePluginWhileTheHelperPreparesEndsTheHel
     preparing.deleteFile();
     const auto bundle = juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
 
+    // The card shows its border in its own colour once it has opened.
+    const auto waitForCard = EditorColours::waitFor ({ 10, 60 }, EditorColours().card);
+
     const auto run = HostProgram::host ({ "editor", bundle.getFullPathName(), "--steps",
-                                          "wait:3500;click:" + juce::String (downloadButton) + ";wait-file:" + idFile.getFullPathName()
+                                          waitForCard + ";click:" + juce::String (downloadButton) + ";wait-file:" + idFile.getFullPathName()
                                               + ";probe:preparing;snapshot:"
                                               + preparing.getFullPathName() });
     ::unsetenv ("ZELK_TEST_UPDATE_URL");

@@ -20,7 +20,7 @@ struct ShownCard
         button = content.get();
         overlays.showOverlay (std::move (content));
         overlays.getCurrent()->onClose = [this] { ++closeCalls; };
-        TestEnvironment::runMessageLoopUntil ([this] { return overlays.getCurrent()->hasKeyboardFocus (true); }, 3000);
+        TestEnvironment::runMessageLoopUntil ([this] { return overlays.getCurrent()->hasKeyboardFocus (true); });
     }
 
     ~ShownCard() { window.getContent().setLookAndFeel (nullptr); }
@@ -59,7 +59,8 @@ TEST_P (OverlayKeys, EscapeClosesTheCardWhateverTheModifiers)
     ASSERT_TRUE (card.overlays.getCurrent()->hasKeyboardFocus (true));
 
     window.typeKey (c.keysym, c.modifiers);
-    TestEnvironment::runMessageLoopUntil ([&] { return ! card.overlays.hasOverlay(); }, c.closes ? 3000 : 300);
+    TestEnvironment::runMessageLoopUntil ([&] { return ! card.overlays.hasOverlay(); },
+                                          c.closes ? TestEnvironment::generousTimeoutMilliseconds : 300);
 
     EXPECT_EQ (card.overlays.hasOverlay(), ! c.closes);
     EXPECT_EQ (card.closeCalls, c.closes ? 1 : 0);
@@ -98,7 +99,8 @@ TEST_P (OverlayClicks, AClickOutsideTheContentClosesTheCard)
     auto* target = window.getContent().getComponentAt (c.point);
     ASSERT_NE (target, nullptr);
     window.click (*target, target->getLocalPoint (&window.getContent(), c.point));
-    TestEnvironment::runMessageLoopUntil ([&] { return ! card.overlays.hasOverlay(); }, c.closes ? 3000 : 300);
+    TestEnvironment::runMessageLoopUntil ([&] { return ! card.overlays.hasOverlay(); },
+                                          c.closes ? TestEnvironment::generousTimeoutMilliseconds : 300);
 
     EXPECT_EQ (card.overlays.hasOverlay(), ! c.closes);
     EXPECT_EQ (card.closeCalls, c.closes ? 1 : 0);

@@ -8,7 +8,7 @@ namespace
 {
 juce::Component* waitForOpenMenu()
 {
-    TestEnvironment::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000);
+    TestEnvironment::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
 
     // JUCE's menu ignores a release that comes right after it opened.
     TestEnvironment::runMessageLoopFor (300);
@@ -31,7 +31,7 @@ void clickAt (juce::Point<int> screenPosition)
 
 bool waitForMenusClosed()
 {
-    return TestEnvironment::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    return TestEnvironment::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
 }
 } // namespace
 
@@ -80,7 +80,7 @@ TEST (PopupMenuShowing, AMenuHeldByASharedPointerIsShownTwiceAndDispatchesEachCh
         clickAt (menuWindow->localPointToGlobal (rows[1]->getBounds().getCentre()));
         EXPECT_TRUE (waitForMenusClosed());
 
-        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return callbacks == round; }, 3000)) << "round " << round;
+        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return callbacks == round; })) << "round " << round;
         EXPECT_EQ (signals, round);
         EXPECT_EQ (menu.use_count(), 1) << "JUCE never owned the menu";
     }

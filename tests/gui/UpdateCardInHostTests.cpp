@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "EditorColours.h"
 #include "HostProgram.h"
 #include "LookAndFeel.h"
 #include "LookAndFeel/TesselColourIds.h"
@@ -141,20 +142,6 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> region, juce::Co
     return count;
 }
 
-// The editor's own colours in the scheme the host's desktop gives it (light under Xvfb).
-struct EditorColours
-{
-    EditorColours()
-    {
-        LookAndFeel lookAndFeel;
-        background = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
-        backdrop = background.overlaidWith (lookAndFeel.findColour (TesselColourIds::overlayBackdropColourId));
-        card = lookAndFeel.findColour (juce::AlertWindow::backgroundColourId);
-    }
-
-    juce::Colour background, backdrop, card;
-};
-
 const juce::Point<int> besideTheKnob { 3, 200 };   // plain editor background, outside any card
 const juce::Point<int> cardBorder { 10, 60 };       // the card's 10 px border left of its content
 } // namespace
@@ -169,9 +156,10 @@ TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipReme
     // The compact card in a 146 x 220 editor: (7, 7) to (139, 148) with its border, "View
     // release notes" across it below the title, and "Skip" the first of three buttons in
     // the bottom row.
-    const auto run = runEditor ("compact", "wait:3500;probe:card;snapshot:" + TestEnvironment::getArtefactsFolder()
-                                               .getChildFile ("update-card-compact-shown.png").getFullPathName()
-                                           + ";click:73,76;wait:500;click:39,113;wait:500");
+    const EditorColours colours;
+    const auto run = runEditor ("compact", EditorColours::waitFor (cardBorder, colours.card) + ";probe:card;snapshot:"
+                                           + TestEnvironment::getArtefactsFolder().getChildFile ("update-card-compact-shown.png").getFullPathName()
+                                           + ";click:73,76;click:39,113;" + EditorColours::waitFor (besideTheKnob, colours.background));
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
 
     // The release notes went to the user's browser, as they are.
@@ -179,7 +167,6 @@ TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipReme
 
     const auto shown = juce::ImageFileFormat::loadFrom (TestEnvironment::getArtefactsFolder().getChildFile ("update-card-compact-shown.png"));
     ASSERT_TRUE (shown.isValid());
-    const EditorColours colours;
     EXPECT_TRUE (isClose (shown.getPixelAt (besideTheKnob.x, besideTheKnob.y), colours.backdrop));
     EXPECT_TRUE (isClose (shown.getPixelAt (cardBorder.x, cardBorder.y), colours.card));
     EXPECT_EQ (countPixels (shown, shown.getBounds(), juce::Colours::red), 0);
@@ -201,7 +188,7 @@ TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipReme
     EXPECT_TRUE (isClose (skipped.snapshot.getPixelAt (besideTheKnob.x, besideTheKnob.y), colours.background));
 
     setUpdateReply (0x10002, server.getPageUrl ("notes", "1.0.2.html"));
-    const auto newer = runEditor ("newer", "wait:3500");
+    const auto newer = runEditor ("newer", EditorColours::waitFor (besideTheKnob, colours.backdrop));
     ASSERT_EQ (newer.program.exitCode, 0) << newer.program.standardError;
     EXPECT_TRUE (isClose (newer.snapshot.getPixelAt (besideTheKnob.x, besideTheKnob.y), colours.backdrop));
     EXPECT_EQ (TestEnvironment::readSetting ("skipUpdateVersion"), juce::String (0x10001));
@@ -232,7 +219,9 @@ TEST_F (UpdateCardInHost, AMessageShowsItsPageOnTheDarkCardAndLaunchesOnlyWhatLe
               R"({"id": 1, "url": ")" + server.getPageUrl ("message", "welcome.html") + R"(", "whitelist": [")"
               + server.getPageUrl ("inside", "*") + R"("]}]})");
 
-    const auto run = runEditor ("message", "wait:9000;probe:card");
+    // The page that tries to leave is the second one shown, and it stays on the card.
+    const auto run = runEditor ("message", "wait-file:" + opener.record.getFullPathName() + ";"
+                                           + EditorColours::waitFor ({ 73, 80 }, juce::Colours::lime) + ";probe:card");
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
     ASSERT_TRUE (run.snapshot.isValid());
 
@@ -260,7 +249,7 @@ TEST_F (UpdateCardInHost, ClosingTheEditorWhileItsPageStallsEndsTheCheckWithoutK
     setPage ("notes", 200, redPage, "head");
     setUpdateReply (0x10001, server.getPageUrl ("notes", "stalled.html"));
 
-    const auto run = runEditor ("stalled", "wait:3000;probe:checking;close;probe:closed");
+    const auto run = runEditor ("stalled", "wait-thread:UrlTestLoad;probe:checking;close;probe:closed");
 
     // JUCE says so when it has to kill a thread that did not stop in time.
     EXPECT_FALSE (run.program.standardError.contains ("killing thread by force"));

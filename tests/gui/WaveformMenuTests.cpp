@@ -30,11 +30,11 @@ struct EditorOnDesktop
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (takeFocus);
-        TestEnvironment::runMessageLoopUntil ([this] { return editor->isShowing(); }, 3000);
+        TestEnvironment::runMessageLoopUntil ([this] { return editor->isShowing(); });
 
         // JUCE closes menus of a process that is not in front.
         if (takeFocus)
-            TestEnvironment::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000);
+            TestEnvironment::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); });
     }
 
     QuietProcessor processor;
@@ -90,6 +90,6 @@ TEST (WaveformMenu, IsDrawnInTheEditorsSchemeAndClosesWithItsOwnEditorOnly)
         // Its own editor closing closes it at once.
         editor.reset();
         EXPECT_TRUE (menu == nullptr || ! menu->isVisible());
-        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return menu == nullptr; }, 3000));
+        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return menu == nullptr; }));
     }
 }

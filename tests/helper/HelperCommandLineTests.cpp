@@ -145,4 +145,36 @@ TEST (HelperLog, AFileBelowTheLimitOnlyGrows)
     EXPECT_TRUE (both.startsWith (first));
     EXPECT_EQ (sandbox.readHelperLines().size(), 2);
 }
+
+// Instances started together append to the one log at once, as "/PREPARE" and the "/WAIT"
+// instance it starts do: no instance's lines are written over by another's.
+TEST (HelperLog, InstancesLoggingAtOnceKeepEveryLine)
+{
+    const HelperSandbox sandbox;
+    constexpr int numInstances = 16;
+    std::vector<pid_t> instances;
+
+    for (int i = 0; i < numInstances; ++i)
+        instances.push_back (sandbox.startHelper ({ "/unknown", "instance " + juce::String (i) }));
+
+    for (const auto id : instances)
+    {
+        ASSERT_GT (id, 0);
+        EXPECT_TRUE (ProcessSpawner::waitForExit (id).exitedWith (0));
+    }
+
+    const auto lines = sandbox.readLogLines();
+    const auto helper = HelperSandbox::getHelperProgram().getFullPathName();
+
+    for (int i = 0; i < numInstances; ++i)
+        EXPECT_TRUE (lines.contains ("Started with: (3) " + helper + " /unknown instance " + juce::String (i))) << i;
+
+    int banners = 0;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("Log started: "))
+            ++banners;
+
+    EXPECT_EQ (banners, numInstances);
+}
 } // namespace

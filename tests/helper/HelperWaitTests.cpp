@@ -1,4 +1,5 @@
 #include "HelperSandbox.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ protected:
 TEST_F (HelperWait, HandsOverAfterTheLastProcessHasEnded)
 {
     const auto shortOne = startSleep ("0.2");
+    const auto longOneStarted = juce::Time::getMillisecondCounterHiRes();
     const auto longOne = startSleep ("1.2");
     ASSERT_GT (shortOne, 0);
     ASSERT_GT (longOne, 0);
@@ -71,13 +73,16 @@ TEST_F (HelperWait, HandsOverAfterTheLastProcessHasEnded)
 
     // The short one stays a zombie (not reaped) during the wait: it has exited all the same.
     ProcessSpawner::waitForExit (longOne);
-    const auto lastEnded = juce::Time::getMillisecondCounterHiRes();
 
     // _exit (300) arrives as its low 8 bits.
     EXPECT_TRUE (ProcessSpawner::waitForExit (waiting).exitedWith (44));
-    const auto handedOver = juce::Time::getMillisecondCounterHiRes() - lastEnded;
+
+    // The helper sees the end on one of its polls and hands over half a second after that.
+    // Timed from the earliest moment the long one could have ended, so that a busy machine
+    // only makes the time longer; the upper bound only tells a hand-off from a hang.
+    const auto handedOver = juce::Time::getMillisecondCounterHiRes() - (longOneStarted + 1200.0);
     EXPECT_GE (handedOver, 450.0);
-    EXPECT_LT (handedOver, 3000.0);
+    EXPECT_LT (handedOver, (double) TestEnvironment::generousTimeoutMilliseconds);
 
     ProcessSpawner::waitForExit (shortOne);
 

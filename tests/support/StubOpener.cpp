@@ -65,7 +65,7 @@ StubOpener::Calls StubOpener::getCalls() const
 
 juce::StringArray StubOpener::waitForRecord (int expectedCalls) const
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestEnvironment::generousTimeoutMilliseconds;
     auto lines = readRecord();
 
     while ((int) parseCalls (lines).size() < expectedCalls && juce::Time::getMillisecondCounter() < deadline)

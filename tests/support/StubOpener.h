@@ -20,7 +20,7 @@ public:
     // The arguments of each call recorded so far.
     Calls getCalls() const;
 
-    // Waits (up to 10 s) until that many calls are recorded, for an opener the launcher
+    // Waits (up to the tests' generous time-out) until that many calls are recorded, for an opener the launcher
     // started detached, and returns the arguments of each, or every line recorded.
     Calls waitForCalls (int expectedCalls) const;
     juce::StringArray waitForRecord (int expectedCalls) const;

@@ -15,8 +15,13 @@ struct TestEnvironment
     static juce::String readSetting (const juce::String& key);
     static juce::File getArtefactsFolder();
 
+    // How long a test waits for something that must happen: long enough for a machine busy
+    // with other work, and a condition that holds ends the wait at once.
+    static constexpr int generousTimeoutMilliseconds = 30000;
+
     // Runs the message loop until the condition holds or the time is up.
-    static bool runMessageLoopUntil (std::function<bool()> condition, int timeoutMilliseconds);
+    static bool runMessageLoopUntil (std::function<bool()> condition,
+                                     int timeoutMilliseconds = generousTimeoutMilliseconds);
     static void runMessageLoopFor (int milliseconds);
 };
 

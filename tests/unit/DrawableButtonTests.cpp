@@ -169,13 +169,13 @@ TEST_F (DrawableButtonTest, EveryClickAnnouncesTheToggleStateAndDisabledReleases
     recorder.watch (button);
 
     button.triggerClick();
-    TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; }, 2000);
+    TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; });
     EXPECT_EQ (recorder.journal, juce::StringArray ("clicked", "toggled:off"));
 
     recorder.journal.clear();
     button.setClickingTogglesState (true);
     button.triggerClick();
-    TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; }, 2000);
+    TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; });
     EXPECT_EQ (recorder.journal, juce::StringArray ("clicked", "toggled:on"));
 
     recorder.journal.clear();

@@ -141,7 +141,7 @@ TEST (InstallerDownloadTransfer, StalledServerDoesNotHoldTheMessageThread)
 
     // The request has reached the server and waits for its answer, while the message
     // loop goes on.
-    ASSERT_TRUE (server->waitForRequests (1, 10000));
+    ASSERT_TRUE (server->waitForRequests (1));
     TestEnvironment::runMessageLoopFor (200);
     EXPECT_EQ (calls.load(), 0);
     EXPECT_EQ (InstallerDownload::getNumStarting(), 1);

@@ -188,14 +188,14 @@ namespace
 int startWaitingHelper (TestInstallation& installation, std::unique_ptr<UpdateInstallerLauncher>& launcher)
 {
     // Runners of earlier hand-offs in this process have gone.
-    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000);
+    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; });
 
     const auto idFile = TestEnvironment::getSandbox().getChildFile ("helper.pid");
     idFile.deleteFile();
     installation.setHelperScript ("echo $$ > '" + idFile.getFullPathName() + "'\nexec sleep 600");
 
     launcher = std::make_unique<UpdateInstallerLauncher> (makeInstaller(), "signature");
-    TestEnvironment::runMessageLoopUntil ([&] { return idFile.loadFileAsString().trim().isNotEmpty(); }, 10000);
+    TestEnvironment::runMessageLoopUntil ([&] { return idFile.loadFileAsString().trim().isNotEmpty(); });
     return idFile.loadFileAsString().trim().getIntValue();
 }
 } // namespace
@@ -214,7 +214,7 @@ TEST (InstallerLauncher, DestroyedWhileTheHelperRunsLeavesTheRunnerToFinishAlone
 
     // Its result is dropped once it ends, and the runner goes.
     ::kill (helper, SIGTERM);
-    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000));
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }));
 }
 
 // Runs in a process of its own: it shuts JUCE's singletons down as a host's last plug-in

@@ -29,7 +29,7 @@ TEST (Timer, SingleShotRunsItsSlotsOnceThenDeletesItself)
     TickCounter watcher;
     Timer::callAfterDelay<&TickCounter::onTick> (&watcher, 10);
 
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return watcher.ticks > 0; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return watcher.ticks > 0; }));
     TestEnvironment::runMessageLoopFor (100);
 
     EXPECT_EQ (watcher.ticks, 1);
@@ -43,7 +43,7 @@ TEST (Timer, SingleShotWhoseReceiverWentStillTicksAndDeletesItself)
     watcher.reset();
 
     ASSERT_NE (timer.get(), nullptr);
-    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return timer.get() == nullptr; }, 2000))
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return timer.get() == nullptr; }))
         << "the timer must delete itself although nobody hears its tick";
 }
 
@@ -58,7 +58,7 @@ TEST (Timer, SlotThatStopsItsTimerDoesNotKeepTheOtherSlotsFromRunning)
     timer.tick.connect<&StoppingReceiver::onTick> (&stopper);
     timer.startTimer (10);
 
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return other.ticks > 0; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return other.ticks > 0; }));
     TestEnvironment::runMessageLoopFor (100);
 
     EXPECT_EQ (stopper.ticks, 1);

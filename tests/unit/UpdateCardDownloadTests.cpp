@@ -98,7 +98,7 @@ public:
     static void clickDownload (UpdateMessageViewer& card)
     {
         card.downloadButton.triggerClick();
-        TestEnvironment::runMessageLoopUntil ([&card] { return card.statusLabel.isVisible(); }, 5000);
+        TestEnvironment::runMessageLoopUntil ([&card] { return card.statusLabel.isVisible(); });
     }
 
     // Runs the loop until the card shows something else than its download state, or closes.
@@ -248,14 +248,14 @@ TEST (CardDownload, StalledServerLeavesTheMessageThreadFreeAndTheCardClosable)
     CardFixture::clickDownload (*card);
 
     // The request waits at the server while the loop goes on.
-    ASSERT_TRUE (stalled->waitForRequests (1, 10000));
+    ASSERT_TRUE (stalled->waitForRequests (1));
     EXPECT_EQ (card->statusLabel.getText(), "Downloading");
     EXPECT_EQ (card->closeButton.getButtonText(), "Cancel");
     EXPECT_EQ (card->getHeight(), 85);
 
     // Cancel closes the card at once; the transfer's start ends with the server.
     card->closeButton.triggerClick();
-    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() == nullptr; }, 10000));
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() == nullptr; }));
 
     stalled.reset();
     EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return InstallerDownload::getNumStarting() == 0; }, 30000));
@@ -268,7 +268,7 @@ TEST (CardDownload, UnknownOrEmptyTotalKeepsTheBarBusy)
     fixture.server.setCase ("stalled", juce::JSON::parse (R"({"stall": "head"})"));
     auto* card = fixture.showCard (makeDownload (fixture.fileUrl ("stalled", "setup.deb"), "00"));
     CardFixture::clickDownload (*card);
-    ASSERT_TRUE (fixture.server.waitForRequests (1, 10000));
+    ASSERT_TRUE (fixture.server.waitForRequests (1));
 
     // JUCE reports no progress for an empty body, so the calls are made here directly.
     const std::pair<juce::int64, double> cases[] { { 100, 0.5 }, { 0, -1.0 }, { -1, -1.0 } };
@@ -278,7 +278,7 @@ TEST (CardDownload, UnknownOrEmptyTotalKeepsTheBarBusy)
         SCOPED_TRACE (total);
         card->progressBar.setProgress (0.25);
         card->progress (nullptr, 50, total);
-        TestEnvironment::runMessageLoopUntil ([&] { return card->progressBar.progress != 0.25; }, 10000);
+        TestEnvironment::runMessageLoopUntil ([&] { return card->progressBar.progress != 0.25; });
         EXPECT_EQ (card->progressBar.progress, expected);
     }
 }
@@ -355,7 +355,7 @@ bool waitForResultShown (CardFixture& fixture)
 TEST (CardHandOff, ClosedWhileTheHelperRunsReturnsAtOnce)
 {
     TestInstallation installation (TestInstallation::Helper::none);
-    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000);
+    TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; });
     const auto idFile = TestEnvironment::getSandbox().getChildFile ("helper.pid");
     idFile.deleteFile();
     installation.setHelperScript ("echo $$ > '" + idFile.getFullPathName() + "'\nexec sleep 600");
@@ -365,14 +365,14 @@ TEST (CardHandOff, ClosedWhileTheHelperRunsReturnsAtOnce)
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (card->statusLabel.getText(), "Preparing Installation...");
     EXPECT_FALSE (card->closeButton.isEnabled());
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return idFile.loadFileAsString().trim().isNotEmpty(); }, 10000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return idFile.loadFileAsString().trim().isNotEmpty(); }));
 
     fixture.host.close();
     EXPECT_EQ (fixture.getCard(), nullptr);
     EXPECT_EQ (UpdateInstallerLauncher::Runner::getNumRunning(), 1);
 
     ::kill (idFile.loadFileAsString().trim().getIntValue(), SIGTERM);
-    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }, 10000));
+    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return UpdateInstallerLauncher::Runner::getNumRunning() == 0; }));
 }
 
 struct ResultCase
@@ -467,10 +467,8 @@ TEST (CardHandOff, FromASignedReplyToAnInstalledPackage)
     TestProcess host (HostProgram::getHostProgram(),
                       { HostProgram::getHostProgram().getFullPathName(), "idle", installation.getPluginBundle().getFullPathName(),
                         "--seconds", "120" });
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&]
-    {
-        return host.hasMapped (installation.getPluginBundle().getChildFile ("Contents/x86_64-linux/Zelk.so"));
-    }, 60000));
+    const auto library = installation.getPluginBundle().getChildFile ("Contents/x86_64-linux/Zelk.so");
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return host.hasMapped (library); }, 60000));
 
     // The signed reply of the update server.
     const juce::String uuid ("0f3c9a7e5b2d4c1a8e6f4b2d0c9a7e5b");
@@ -492,17 +490,18 @@ TEST (CardHandOff, FromASignedReplyToAnInstalledPackage)
 
     UpdateQuery query (options);
     query.execute (&settings);
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }, 20000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }));
     ASSERT_TRUE (query.hasUpdates());
 
     // The notice shows the card once the notes answer; the user downloads.
     const auto notice = UpdateMessageViewer::showUpdate (query.getLatestVersion(), fixture.host, &settings);
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() != nullptr; }, 20000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() != nullptr; }));
     auto* card = fixture.getCard();
     CardFixture::clickDownload (*card);
     ASSERT_TRUE (waitForResultShown (fixture));
 
     // The host is listed; the helper waits for it.
+    ASSERT_TRUE (host.hasMapped (library)) << "the host stand-in ended before the helper looked for it";
     EXPECT_EQ (card->statusLabel.getText(), "Please close the following applications to complete the installation");
     ASSERT_EQ (card->instanceList.rows.size(), 1u);
     EXPECT_EQ (card->instanceList.rows[0].second->getText(), "ZelkHost");

@@ -90,10 +90,10 @@ juce::String sendRequest (UpdateTestServer& server, juce::PropertiesFile& settin
     UpdateQuery query (optionsFor (server, caseName));
     query.execute (&settings);
 
-    if (! server.waitForRequests (numBefore + 1, 10000))
+    if (! server.waitForRequests (numBefore + 1))
         return {};
 
-    TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }, 10000);
+    TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; });
     return server.getRequests().back().path;
 }
 
@@ -294,12 +294,12 @@ TEST (ProcessorUpdateCheck, OneRequestTwoSecondsAfterCreation)
     const auto created = juce::Time::currentTimeMillis();
     auto processor = std::make_unique<AudioProcessor> (optionsFor (server, "processor"));
 
-    ASSERT_TRUE (server.waitForRequests (1, 10000));
+    ASSERT_TRUE (server.waitForRequests (1));
     EXPECT_GE (server.getRequests()[0].timeMs - created, 1950);
 
     const auto announced = "void __cdecl AudioProcessor::onUpdatesAvailable(void): [Zelk] updates available; version "
                            + juce::String (0x10203) + " messages 1";
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return log.getLines().contains (announced); }, 10000))
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return log.getLines().contains (announced); }))
         << log.getLines().joinIntoString ("\n");
 
     // One check per instance: the timer does not tick again.
@@ -323,7 +323,7 @@ TEST (ProcessorUpdateCheck, InstancesCreatedTogetherShareOneNewInstallationId)
     first->appProperties.getUserSettings();
     second->appProperties.getUserSettings();
 
-    ASSERT_TRUE (server.waitForRequests (2, 10000));
+    ASSERT_TRUE (server.waitForRequests (2));
     TestEnvironment::runMessageLoopFor (500);
 
     const auto requests = server.getRequests();

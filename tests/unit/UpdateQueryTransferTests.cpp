@@ -189,13 +189,13 @@ TEST (UpdateQueryTransfer, OnlyAWholeSignedReplyIsParsed)
 
         if (row.stall == Stall::none)
         {
-            ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query->downloadThread == nullptr; }, 20000));
+            ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query->downloadThread == nullptr; }));
         }
         else
         {
             // The plug-in is removed while its request hangs: the transfer must end from
             // this side within the stop time-out, not by killing the thread.
-            ASSERT_TRUE (server.waitForRequests (numRequestsBefore + 1, 10000));
+            ASSERT_TRUE (server.waitForRequests (numRequestsBefore + 1));
             ASSERT_NE (query->downloadThread, nullptr);
 
             query.reset();
@@ -271,7 +271,7 @@ TEST (UpdateQueryTransfer, HeaderBytesThatAreNotAsciiAreDropped)
         query.updatesAvailable.connect<&SignalCounter::count> (&counter);
         query.execute (settings.get());
 
-        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }, 20000));
+        ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return query.downloadThread == nullptr; }));
         EXPECT_EQ (counter.numFired, row.parsed ? 1 : 0);
     }
 }

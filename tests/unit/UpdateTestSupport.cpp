@@ -76,9 +76,9 @@ std::vector<UpdateTestServer::Request> UpdateTestServer::getRequests() const
     return requests;
 }
 
-bool UpdateTestServer::waitForRequests (size_t count, int timeoutMilliseconds) const
+bool UpdateTestServer::waitForRequests (size_t count) const
 {
-    return TestEnvironment::runMessageLoopUntil ([&] { return getRequests().size() >= count; }, timeoutMilliseconds);
+    return TestEnvironment::runMessageLoopUntil ([&] { return getRequests().size() >= count; });
 }
 
 const UpdateTestKey& UpdateTestKey::get()

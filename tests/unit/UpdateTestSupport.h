@@ -34,8 +34,8 @@ public:
 
     std::vector<Request> getRequests() const;
 
-    // Runs the message loop until the server has seen this many requests or the time is up.
-    bool waitForRequests (size_t count, int timeoutMilliseconds) const;
+    // Runs the message loop until the server has seen this many requests, or a generous time is up.
+    bool waitForRequests (size_t count) const;
 
 private:
     juce::File folder;

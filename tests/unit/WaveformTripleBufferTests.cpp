@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "TestEnvironment.h"
 #include "WaveformTripleBuffer.h"
 
 namespace
@@ -91,24 +94,33 @@ TEST (WaveformTripleBuffer, ReaderGetsOnlyTheNewestFrameOnce)
     EXPECT_EQ (buffer.take()->peak, 4.0f);
 }
 
-// A writer thread publishes numbered frames as fast as it can while a reader takes them:
-// every frame the reader sees is whole, newer than the one before, and the last publish
-// is what remains.
+// A writer thread publishes numbered frames while a reader takes them, until the reader has
+// taken a thousand: every frame the reader sees is whole, newer than the one before, and the
+// last publish is what remains. The writer goes on for as long as the reader needs, so how
+// the threads happen to be scheduled changes only how long this takes; it stays at most a
+// thousand frames ahead of the reader, so that the numbers stay exact as floats.
 TEST (WaveformTripleBuffer, HandsOverWholeFramesBetweenThreads)
 {
-    constexpr int numFrames = 200000;
+    constexpr int framesToTake = 1000;
+    constexpr int maxFramesAhead = 1000;
     WaveformTripleBuffer buffer;
-    std::atomic<bool> writerDone { false };
+    std::atomic<int> lastTaken { 0 }, lastPublished { 0 };
+    std::atomic<bool> stop { false };
 
     std::thread writer ([&]
     {
-        for (int n = 1; n <= numFrames; ++n)
+        for (int n = 1; ! stop;)
         {
+            if (n > lastTaken + maxFramesAhead)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
             fillFrame (buffer.getWriterFrame(), (float) n);
             buffer.publish();
+            lastPublished = n++;
         }
-
-        writerDone = true;
     });
 
     float last = 0.0f;
@@ -117,25 +129,34 @@ TEST (WaveformTripleBuffer, HandsOverWholeFramesBetweenThreads)
 
     auto takeAndCheck = [&]
     {
-        if (const auto frame = buffer.take())
-        {
-            for (size_t i = 0; i < frame->input.size(); ++i)
-                wholeFrames = wholeFrames && frame->input[i] == frame->peak && frame->output[i] == -frame->peak;
+        const auto frame = buffer.take();
 
-            EXPECT_GT (frame->peak, last);
-            last = frame->peak;
-            ++numTaken;
-        }
+        if (! frame.has_value())
+            return false;
+
+        for (size_t i = 0; i < frame->input.size(); ++i)
+            wholeFrames = wholeFrames && frame->input[i] == frame->peak && frame->output[i] == -frame->peak;
+
+        EXPECT_GT (frame->peak, last);
+        last = frame->peak;
+        lastTaken = (int) last;
+        ++numTaken;
+        return true;
     };
 
-    while (! writerDone)
-        takeAndCheck();
+    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::milliseconds (TestEnvironment::generousTimeoutMilliseconds);
 
+    while (numTaken < framesToTake && std::chrono::steady_clock::now() < deadline)
+        if (! takeAndCheck())
+            std::this_thread::yield();
+
+    stop = true;
     writer.join();
     takeAndCheck();
 
     EXPECT_TRUE (wholeFrames);
-    EXPECT_EQ (last, (float) numFrames);
-    EXPECT_GT (numTaken, 1);
+    EXPECT_GE (numTaken, framesToTake);
+    EXPECT_EQ (last, (float) lastPublished);
 }
 } // namespace

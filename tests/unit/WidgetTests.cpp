@@ -250,7 +250,7 @@ TEST (TextButtonWidget, ClickIsAnnouncedAndToggleOnlyForTogglingButtons)
     button.toggled.connect<&Recorder::toggle> (&recorder);
 
     button.triggerClick();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 1; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 1; }));
     TestEnvironment::runMessageLoopFor (20);
     EXPECT_EQ (recorder.journal, juce::StringArray ("event"));
 
@@ -258,9 +258,9 @@ TEST (TextButtonWidget, ClickIsAnnouncedAndToggleOnlyForTogglingButtons)
     button.setClickingTogglesState (true);
 
     button.triggerClick();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 2; }));
     button.triggerClick();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 4; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.journal.size() >= 4; }));
 
     EXPECT_EQ (recorder.journal, juce::StringArray ("event", "toggled:on", "event", "toggled:off"));
 }
@@ -276,7 +276,7 @@ TEST (TextButtonWidget, ButtonDestroyedByItsClickSlotAnnouncesNothingMore)
     recorder.duringEvent = [&] { button.reset(); };
 
     button->triggerClick();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return button == nullptr; }, 2000));
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return button == nullptr; }));
     TestEnvironment::runMessageLoopFor (20);
 
     EXPECT_EQ (recorder.journal, juce::StringArray ("event"));
@@ -332,7 +332,7 @@ TEST (ProgressBarWidget, ShowsItsOwnValueAsAFractionOrAsBusy)
     {
         const auto image = snapshot();
         return ! isBackground (image.getPixelAt (30, 10)) && isBackground (image.getPixelAt (170, 10));
-    }, 3000)) << "half the bar filled";
+    })) << "half the bar filled";
 
     bar.setProgress (-1.0);
 
@@ -345,7 +345,7 @@ TEST (ProgressBarWidget, ShowsItsOwnValueAsAFractionOrAsBusy)
                 return true;
 
         return false;
-    }, 3000)) << "stripes across the far end of a busy bar";
+    })) << "stripes across the far end of a busy bar";
 
     ImageProbes::saveArtefact (snapshot(), TestEnvironment::getArtefactsFolder().getChildFile ("progress-bar-busy.png"));
 

@@ -16,8 +16,9 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
-// How long the step "wait-file" waits before it gives up.
-constexpr int waitFileLimitMilliseconds = 60000;
+// How long a step that waits for something gives up: "wait-file", "wait-colour",
+// "wait-thread" and the menu steps.
+constexpr int waitLimitMilliseconds = 60000;
 
 // Plays a looped buffer through the plug-in at about real-time pace, as a host's audio
 // thread would while the editor is open.
@@ -206,13 +207,24 @@ private:
     FakeKey fakeKey = nullptr;
 };
 
-// The names of this process's threads and its child processes, as /proc tells them.
+// The names of this process's threads, as /proc tells them.
+juce::StringArray getThreadNames()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        names.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+
+    return names;
+}
+
+// The names of this process's threads and its child processes.
 juce::var probeProcess()
 {
     juce::Array<juce::var> threads, children;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        threads.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+    for (const auto& name : getThreadNames())
+        threads.add (name);
 
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
@@ -237,6 +249,31 @@ void runMessageLoopFor (int milliseconds)
 
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+// Something the plug-in does in its own time: the steps go on as soon as it has happened,
+// however slow the machine, and give up only after a generous limit.
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitLimitMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        runMessageLoopFor (10);
+    }
+
+    return true;
+}
+
+bool coloursClose (juce::Colour a, juce::Colour b)
+{
+    constexpr int tolerance = 8;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance
+        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 } // namespace
 
@@ -308,16 +345,16 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             }
             else if (name == "wait-file")
             {
-                // Something the plug-in does in the background shows itself by writing a
-                // file: the steps go on as soon as it has, however slow the machine.
+                // Something the plug-in does in the background shows itself by writing a file.
                 const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitFileLimitMilliseconds;
 
-                while (file.getSize() == 0 && juce::Time::getMillisecondCounter() < end)
-                    runMessageLoopFor (10);
-
-                if (file.getSize() == 0)
+                if (! runMessageLoopUntil ([&] { return file.getSize() > 0; }))
                     error = "nothing was written to " + argument;
+            }
+            else if (name == "wait-thread")
+            {
+                if (! runMessageLoopUntil ([&] { return getThreadNames().contains (argument); }))
+                    error = "no thread named " + argument + " started";
             }
             else if (name == "probe")
             {
@@ -333,6 +370,17 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             {
                 error = "no editor for the step " + step;
             }
+            else if (name == "wait-colour")
+            {
+                // A card or page that opens in its own time shows itself by its colour at a point.
+                const auto fields = juce::StringArray::fromTokens (argument, ",", {});
+                const juce::Rectangle<int> pixel (fields[0].getIntValue(), fields[1].getIntValue(), 1, 1);
+                const auto wanted = juce::Colour ((juce::uint32) (0xff000000 | (juce::uint32) fields[2].getHexValue32()));
+                const auto window = (unsigned long) editor->getWindowHandle();
+
+                if (! runMessageLoopUntil ([&] { return coloursClose (captureWindowArea (window, pixel).getPixelAt (0, 0), wanted); }))
+                    error = "the editor never showed " + fields[2] + " at " + fields[0] + "," + fields[1];
+            }
             else if (name == "snapshot")
             {
                 if (! writeSnapshot (*editor, juce::File::getCurrentWorkingDirectory().getChildFile (argument)))
@@ -346,9 +394,16 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
 
                 const auto point = editor->localPointToGlobal (juce::Point<int> (argument.upToFirstOccurrenceOf (",", false, false).getIntValue(),
                                                                                  argument.fromFirstOccurrenceOf (",", false, false).getIntValue()));
+                // A menu opens in its own time after the click that asks for it.
                 juce::Rectangle<int> menuBounds;
-                const auto menu = name.endsWith ("-menu") && input->isAvailable()
-                                      ? input->findMenuWindow ((Window) editor->getWindowHandle(), menuBounds) : 0;
+                Window menu = 0;
+
+                if (name.endsWith ("-menu") && input->isAvailable())
+                    runMessageLoopUntil ([&]
+                    {
+                        menu = input->findMenuWindow ((Window) editor->getWindowHandle(), menuBounds);
+                        return menu != 0;
+                    });
 
                 if (! input->isAvailable())
                 {

@@ -25,6 +25,7 @@ const char* const usage = R"(usage:
                   [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
                                               key:keysym snapshot:file.png snapshot-menu:file.png
                                               click-menu probe:name close wait-file:path
+                                              wait-colour:x,y,rrggbb wait-thread:name
   ZelkHost cost <plugin.vst3> [--knobs v,v,...] [--lv2 uri,uri,...] [--seconds s] [--rounds n]
 )";
 
