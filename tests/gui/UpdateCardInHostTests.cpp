@@ -220,7 +220,7 @@ TEST_F (UpdateCardInHost, AMessageShowsItsPageOnTheDarkCardAndLaunchesOnlyWhatLe
               + server.getPageUrl ("inside", "*") + R"("]}]})");
 
     // The page that tries to leave is the second one shown, and it stays on the card.
-    const auto run = runEditor ("message", "wait-file:" + opener.record.getFullPathName() + ";"
+    const auto run = runEditor ("message", "wait-file:" + opener.getRecordFile().getFullPathName() + ";"
                                            + EditorColours::waitFor ({ 73, 80 }, juce::Colours::lime) + ";probe:card");
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
     ASSERT_TRUE (run.snapshot.isValid());

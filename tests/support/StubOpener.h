@@ -25,6 +25,9 @@ public:
     Calls waitForCalls (int expectedCalls) const;
     juce::StringArray waitForRecord (int expectedCalls) const;
 
+    // The file the calls are appended to, for a host program step that waits for it.
+    juce::File getRecordFile() const { return record; }
+
     // Whether the opener has been called at all.
     bool wasCalled() const { return record.exists(); }
 
