@@ -10,13 +10,14 @@
 
 #include "DrumLoop.h"
 #include "WavFiles.h"
+#include "XErrorHandling.h"
 
 namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
-// How long the step "wait-file" waits before it gives up.
+// How long the step "wait-file", or a reopened editor's restore, is waited for at most.
 constexpr int waitFileLimitMilliseconds = 60000;
 
 // Plays a looped buffer through the plug-in at about real-time pace, as a host's audio
@@ -266,11 +267,42 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
     auto feeder = std::make_unique<AudioFeeder> (plugin, loadLoop (options.audioFile));
     feeder->startThread();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     auto* result = new juce::DynamicObject();
     const juce::var resultHolder (result);
+    juce::Array<juce::var> reopenedWidths;
 
-    if (editor == nullptr)
+    for (int i = 0; i < options.reopenCount; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> reopened (plugin.createEditorIfNeeded());
+
+        if (reopened == nullptr)
+            break;
+
+        const auto openingWidth = reopened->getWidth();
+        runMessageLoopFor (options.attachDelayMilliseconds);
+        reopened->setTopLeftPosition (0, 0);
+        reopened->addToDesktop (0);
+        reopened->setVisible (true);
+
+        // The editor restores its stored width once it is on screen.
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitFileLimitMilliseconds;
+
+        while (reopened->getWidth() == openingWidth && juce::Time::getMillisecondCounter() < end)
+            runMessageLoopFor (10);
+
+        reopenedWidths.add (reopened->getWidth());
+    }
+
+    result->setProperty ("reopenedWidths", reopenedWidths);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (options.reopenCount > 0 ? nullptr : plugin.createEditorIfNeeded());
+
+    if (options.reopenCount > 0)
+    {
+        if (reopenedWidths.size() < options.reopenCount)
+            error = "the plug-in has no editor";
+    }
+    else if (editor == nullptr)
     {
         error = "the plug-in has no editor";
     }
@@ -416,6 +448,7 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
     }
 
     result->setProperty ("blocksProcessed", feeder->blocksProcessed.load());
+    result->setProperty ("xErrors", getNumXErrors());
     feeder.reset();
     plugin.releaseResources();
     return error.isEmpty() ? resultHolder : juce::var();
