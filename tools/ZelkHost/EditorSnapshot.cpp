@@ -329,8 +329,11 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
         result->setProperty ("probes", probes);
         std::unique_ptr<XInput> input;
 
+        juce::Array<juce::var> stepMilliseconds;
+
         for (const auto& step : options.steps)
         {
+            const auto stepStart = juce::Time::getMillisecondCounterHiRes();
             const auto name = step.upToFirstOccurrenceOf (":", false, false).trim();
             const auto argument = step.fromFirstOccurrenceOf (":", false, false).trim();
 
@@ -429,9 +432,13 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
                 error = "unknown step " + step;
             }
 
+            stepMilliseconds.add (juce::Time::getMillisecondCounterHiRes() - stepStart);
+
             if (error.isNotEmpty())
                 break;
         }
+
+        result->setProperty ("stepMilliseconds", stepMilliseconds);
 
         if (error.isEmpty() && editor != nullptr && options.imageFile != juce::File())
         {

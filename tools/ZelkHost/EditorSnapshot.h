@@ -33,7 +33,7 @@ struct EditorSnapshot
         juce::StringArray steps;
     };
 
-    // Returns the editor's size, whether the snapshot was written and the number of X errors
-    // so far, as JSON.
+    // Returns the editor's size, whether the snapshot was written, how long each step took and
+    // the number of X errors so far, as JSON.
     static juce::var run (PluginHost& host, const Options& options, juce::String& error);
 };

@@ -293,6 +293,14 @@ int editor (const juce::ArgumentList& args)
     if (error.isNotEmpty())
         return fail (error);
 
+    // How long the plug-in takes to go once its editor has closed: whatever it still runs
+    // in the background must not hold the host up.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    host.unload();
+
+    if (auto* object = result.getDynamicObject())
+        object->setProperty ("unloadMilliseconds", juce::Time::getMillisecondCounterHiRes() - start);
+
     // A host may die of an X error; this one lives on to say so, but the run has failed.
     if (getNumXErrors() > 0)
         return fail (juce::String (getNumXErrors()) + " X errors");

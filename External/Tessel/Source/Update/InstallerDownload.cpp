@@ -74,7 +74,7 @@ juce::File InstallerDownload::moveToTarget (const juce::File& file, const juce::
 //==============================================================================
 InstallerDownload::Transfer::Transfer (const juce::URL& installerUrl, const juce::File& temporaryFileToWrite,
                                        const juce::String& expectedSha256, const juce::File& targetFile)
-    : BackgroundRequest ("InstallerDownload", installerUrl, connectionTimeoutMilliseconds, numRedirectsToFollow),
+    : BackgroundRequest ("UpdateDownload", installerUrl, connectionTimeoutMilliseconds, numRedirectsToFollow),
       temporaryFile (temporaryFileToWrite),
       sha256 (expectedSha256),
       target (targetFile)

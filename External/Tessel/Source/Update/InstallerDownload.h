@@ -39,7 +39,7 @@ struct InstallerDownload
     class Transfer;
 };
 
-// Downloads the installer into the temporary file on the thread "InstallerDownload",
+// Downloads the installer into the temporary file on the thread "UpdateDownload",
 // checks it against the expected sum and, when a target is given, moves it there and shows
 // its folder: the host's message thread never waits on the network nor reads the file.
 // Stopping it (its destruction does) cancels the request wherever it waits, so closing

@@ -205,12 +205,11 @@ void UpdateMessageViewer::visibilityChanged()
     resized();
 }
 
-void UpdateMessageViewer::resized()
+void UpdateMessageViewer::showChildrenOfState()
 {
-    const auto busy = isBusy();
     const auto compact = ! messageMode && isCompact();
 
-    if (busy)
+    if (isBusy())
     {
         titleLabel.setVisible (false);
         releaseNotesButton.setVisible (false);
@@ -232,6 +231,13 @@ void UpdateMessageViewer::resized()
     }
 
     instanceViewport.setVisible (instanceList.isVisible());
+}
+
+void UpdateMessageViewer::resized()
+{
+    const auto busy = isBusy();
+    const auto compact = ! messageMode && isCompact();
+    showChildrenOfState();
 
     const auto margin = getMargin();
     auto area = getLocalBounds();
@@ -383,6 +389,9 @@ std::vector<UpdateMessageViewer::Row> UpdateMessageViewer::makeRows (int content
 
 int UpdateMessageViewer::getNeededHeight (int flexibleRowHeight)
 {
+    // Measured for the state the card is in now, before it is laid out for it.
+    showChildrenOfState();
+
     const auto margin = getMargin();
     const auto rows = makeRows (juce::jmax (0, getWidth() - 2 * margin));
     auto height = 2 * margin + getGap() * juce::jmax (0, (int) rows.size() - 1);

@@ -118,6 +118,8 @@ private:
         bool flexible = false;
     };
 
+    // Which children the state shows; the layout and the measures follow from them.
+    void showChildrenOfState();
     std::vector<Row> makeRows (int contentWidth);
     int getMargin() const;
     int getGap() const;
