@@ -92,18 +92,19 @@ void checkCard (UpdateMessageViewer& card, const juce::String& where)
         EXPECT_GE (label->getHeight(), label->getHeightForWidth (label->getWidth())) << where << ": \"" << label->getText() << "\"";
     }
 
-    if (card.instanceViewport.isVisible())
+    if (card.instanceList.isVisible())
     {
-        EXPECT_TRUE (card.getLocalBounds().contains (card.instanceViewport.getBounds())) << where;
+        ASSERT_NE (card.instanceViewport, nullptr);
+        EXPECT_TRUE (card.getLocalBounds().contains (card.instanceViewport->getBounds())) << where;
         EXPECT_EQ (card.instanceList.getHeight(), card.instanceList.getPreferredHeight()) << where;
 
         // Every row can be scrolled into view.
-        const auto hidden = card.instanceList.getHeight() > card.instanceViewport.getHeight();
-        EXPECT_EQ (card.instanceViewport.getVerticalScrollBar().isVisible(), hidden) << where;
-        card.instanceViewport.setViewPosition (0, card.instanceList.getHeight());
+        const auto hidden = card.instanceList.getHeight() > card.instanceViewport->getHeight();
+        EXPECT_EQ (card.instanceViewport->getVerticalScrollBar().isVisible(), hidden) << where;
+        card.instanceViewport->setViewPosition (0, card.instanceList.getHeight());
         const auto& lastRow = *card.instanceList.rows.back().second;
-        EXPECT_TRUE (card.instanceViewport.getViewArea().contains (lastRow.getBounds())) << where;
-        card.instanceViewport.setViewPosition (0, 0);
+        EXPECT_TRUE (card.instanceViewport->getViewArea().contains (lastRow.getBounds())) << where;
+        card.instanceViewport->setViewPosition (0, 0);
     }
 }
 

@@ -59,10 +59,7 @@ UpdateMessageViewer::UpdateMessageViewer (const juce::String& pageUrlToShow, con
     addChildComponent (releaseNotesButton);
     addChildComponent (downloadButton);
     addChildComponent (progressBar);
-    instanceViewport.setViewedComponent (&instanceList, false);
-    instanceViewport.setScrollBarsShown (true, false);
-    instanceList.setVisible (false);
-    addChildComponent (instanceViewport);
+    addChildComponent (instanceList);
     addChildComponent (statusLabel);
 
     closeButton.clicked.connect<&UpdateMessageViewer::close> (this);
@@ -230,7 +227,13 @@ void UpdateMessageViewer::showChildrenOfState()
         }
     }
 
-    instanceViewport.setVisible (instanceList.isVisible());
+    if (instanceList.isVisible() && instanceViewport == nullptr)
+    {
+        instanceViewport = std::make_unique<juce::Viewport>();
+        instanceViewport->setScrollBarsShown (true, false);
+        instanceViewport->setViewedComponent (&instanceList, false);
+        addAndMakeVisible (*instanceViewport);
+    }
 }
 
 void UpdateMessageViewer::resized()
@@ -272,8 +275,8 @@ void UpdateMessageViewer::resized()
         }
     }
 
-    if (instanceViewport.isVisible())
-        instanceList.setSize (instanceViewport.getMaximumVisibleWidth(), instanceList.getPreferredHeight());
+    if (instanceViewport != nullptr)
+        instanceList.setSize (instanceViewport->getMaximumVisibleWidth(), instanceList.getPreferredHeight());
 
     if (compact && ! busy)
     {
@@ -329,7 +332,7 @@ std::vector<UpdateMessageViewer::Row> UpdateMessageViewer::makeRows (int content
         if (progressBar.isVisible())
             rows.push_back ({ { &progressBar }, 0, true });
         else if (instanceList.isVisible())
-            rows.push_back ({ { &instanceViewport }, 0, true });
+            rows.push_back ({ { instanceViewport != nullptr ? instanceViewport.get() : static_cast<juce::Component*> (&instanceList) }, 0, true });
     }
 
     std::vector<WrappingTextButton*> buttons;

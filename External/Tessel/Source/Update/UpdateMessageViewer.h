@@ -84,8 +84,9 @@ public:
     ProgressBar progressBar;
     InstanceListView instanceList;
 
-    // Shows the list, which may be longer than the card, row by row.
-    juce::Viewport instanceViewport;
+    // Shows the list, which may be longer than the card, row by row; made when the list is
+    // shown (a viewport needs the desktop, which a card off screen never does).
+    std::unique_ptr<juce::Viewport> instanceViewport;
     WrappingLabel titleLabel { {} };
     WrappingLabel statusLabel { {} };
     WrappingTextButton closeButton;
