@@ -93,6 +93,13 @@ void AudioProcessorEditor::updateWaveform()
 
 void AudioProcessorEditor::restoreEditorWidth()
 {
+    // A resize before the host has put the editor into its window reaches a window that the
+    // host may not have made yet, and on Linux from the plug-in's own message thread, which
+    // runs until the host attaches the view: the host can die of the X error. The timer
+    // keeps trying until the editor is on screen, and the host's loop then runs this.
+    if (! isReadyForResize())
+        return;
+
     restoreWidthTimer.stopTimer();
 
     if (auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent()))
@@ -109,6 +116,12 @@ void AudioProcessorEditor::restoreEditorWidth()
 
     setBounds (getX(), getY(), width, width * baseHeight / baseWidth);
     widthRestored = true;
+}
+
+bool AudioProcessorEditor::isReadyForResize() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr && isShowing() && peer->getNativeHandle() != nullptr;
 }
 
 void AudioProcessorEditor::saveEditorWidth()

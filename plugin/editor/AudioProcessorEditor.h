@@ -32,6 +32,9 @@ public:
 
     void updateWaveform();
     void restoreEditorWidth();
+
+    // Whether the editor is on screen in the host's window, so that it may resize it.
+    bool isReadyForResize() const;
     void saveEditorWidth();
     void showAboutDialog();
     void showUpdateMessages();

@@ -20,9 +20,9 @@ namespace
 constexpr auto installationId = "2b7e4c1d-9a3f-4e8b-8c6d-1f0a2e4b6c8d";
 const juce::String installerBytes ("installer package");
 
-// The compact card's "Download" button in the host's 146 x 220 editor: the third of three
-// buttons in the card's bottom row.
-constexpr auto downloadButton = "107,113";
+// The compact card's "Download" button in the host's 146 x 220 editor: alone in the card's
+// last row, below "Skip" and "Later".
+constexpr auto downloadButton = "73,165";
 } // namespace
 
 TEST (InstallerHandOffInHost, UnloadingThePluginWhileTheHelperPreparesEndsTheHelperAndItsThread)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iostream>
 #include <juce_graphics/juce_graphics.h>
 
 #include "EditorColours.h"
@@ -153,13 +154,13 @@ TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipReme
     setPage ("notes", 200, redPage);
     setUpdateReply (0x10001, releaseNotes);
 
-    // The compact card in a 146 x 220 editor: (7, 7) to (139, 148) with its border, "View
-    // release notes" across it below the title, and "Skip" the first of three buttons in
-    // the bottom row.
+    // The compact card in a 146 x 220 editor: (7, 7) to (139, 190) with its border, the
+    // title and "View release notes" on two lines each, and "Skip" beside "Later" in the
+    // row above "Download".
     const EditorColours colours;
     const auto run = runEditor ("compact", EditorColours::waitFor (cardBorder, colours.card) + ";probe:card;snapshot:"
                                            + TestEnvironment::getArtefactsFolder().getChildFile ("update-card-compact-shown.png").getFullPathName()
-                                           + ";click:73,76;click:39,113;" + EditorColours::waitFor (besideTheKnob, colours.background));
+                                           + ";click:73,89;click:43,129;" + EditorColours::waitFor (besideTheKnob, colours.background));
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
 
     // The release notes went to the user's browser, as they are.
@@ -258,4 +259,53 @@ TEST_F (UpdateCardInHost, ClosingTheEditorWhileItsPageStallsEndsTheCheckWithoutK
     EXPECT_TRUE (threadNames (run.result, "checking").contains ("UrlTestLoad"));
     EXPECT_FALSE (threadNames (run.result, "closed").contains ("UrlTestLoad"));
     EXPECT_LT ((double) run.result["closeMilliseconds"], (double) UpdateMessageViewer::TestLoad::stopTimeoutMilliseconds);
+}
+
+// The user presses Download; the server accepts the connection and never answers. Neither
+// Cancel, nor closing the editor, nor unloading the plug-in waits for it.
+TEST_F (UpdateCardInHost, ADownloadThatTheServerNeverAnswersHoldsNothingUp)
+{
+    setPage ("notes", 200, redPage);
+    server.setCase ("installer", juce::JSON::parse (R"({"stall": "head"})"));
+    setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 65537, "release_notes": ")"
+              + server.getPageUrl ("notes", "1.0.1.html") + R"(", "download": ")" + server.getPageUrl ("installer", "setup.deb")
+              + R"(", "sha256": "00"})");
+
+    // In the 146 px editor the compact card is at (17, 17): "Download" alone in the last
+    // row, 133 px into it; downloading, the card is 85 px high, centred, "Cancel" at its
+    // bottom.
+    const std::pair<const char*, const char*> endings[] {
+        { "cancel", "click:73,137;probe:ended;close" },
+        { "close-editor", "close;probe:ended" },
+    };
+
+    for (const auto& [name, ending] : endings)
+    {
+        SCOPED_TRACE (name);
+        const auto requestsBefore = countRequests ("installer", false);
+        const auto run = runEditor (juce::String ("stalled-download-") + name,
+                                    "wait:3500;click:73,165;wait:1000;probe:downloading;snapshot:"
+                                    + TestEnvironment::getArtefactsFolder().getChildFile ("update-card-stalled-download.png").getFullPathName()
+                                    + ";" + ending);
+        ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
+        EXPECT_FALSE (run.program.standardError.contains ("killing thread by force"));
+
+        // The download was under way, waiting for the server.
+        EXPECT_EQ (countRequests ("installer", false), requestsBefore + 1);
+        EXPECT_TRUE (threadNames (run.result, "downloading").contains ("UpdateDownload"));
+        EXPECT_FALSE (threadNames (run.result, "ended").contains ("UpdateDownload"));
+
+        // The step that ended it (the click includes 100 ms of the loop), closing the editor
+        // and the unload each returned well within a hang's bound.
+        const auto* steps = run.result["stepMilliseconds"].getArray();
+        ASSERT_NE (steps, nullptr);
+        constexpr int endingStep = 5;
+        ASSERT_GT (steps->size(), endingStep);
+        EXPECT_LT ((double) (*steps)[endingStep], 5000.0);
+        EXPECT_LT ((double) run.result["closeMilliseconds"], 5000.0);
+        EXPECT_LT ((double) run.result["unloadMilliseconds"], 5000.0);
+
+        std::cout << name << ": ending step " << (double) (*steps)[endingStep] << " ms, editor close "
+                  << (double) run.result["closeMilliseconds"] << " ms, unload " << (double) run.result["unloadMilliseconds"] << " ms" << std::endl;
+    }
 }

@@ -6,6 +6,7 @@
 #include "UpdateTestSupport.h"
 
 #include <atomic>
+#include <utility>
 
 namespace
 {
@@ -20,17 +21,24 @@ juce::File getDownloads()
     return TestEnvironment::getSandbox().getChildFile ("home/Downloads");
 }
 
-// Receives a transfer's calls on JUCE's download thread.
-struct TransferListener : public juce::URL::DownloadTaskListener
+// Records what a transfer reports on the message thread.
+struct TransferRecorder : public Object
 {
-    void finished (juce::URL::DownloadTask*, bool success) override
+    explicit TransferRecorder (InstallerDownload::Transfer& transfer)
     {
-        succeeded = success;
-        done = true;
+        transfer.finished.connect<&TransferRecorder::finished> (this);
+        transfer.progressed.connect<&TransferRecorder::progressed> (this);
     }
 
-    std::atomic<bool> done { false }, succeeded { false };
+    juce::String getClassName() const override { return "TransferRecorder"; }
+
+    void finished() { ++reports; }
+    void progressed (juce::int64 received, juce::int64 total) { lastProgress = { received, total }; }
+
+    int reports = 0;
+    std::pair<juce::int64, juce::int64> lastProgress { -2, -2 };
 };
+
 } // namespace
 
 struct FileNameCase
@@ -123,61 +131,54 @@ TEST (InstallerDownloadFiles, FailedMoveLeavesNothingAtTheTarget)
     file.deleteFile();
 }
 
-TEST (InstallerDownloadTransfer, StalledServerDoesNotHoldTheMessageThread)
-{
-    auto server = std::make_unique<UpdateTestServer>();
-    ASSERT_TRUE (server->isRunning());
-    server->setCase ("stalled", juce::JSON::parse (R"({"stall": "head"})"));
+class InstallerDownloadStall : public testing::TestWithParam<const char*> {};
 
-    TransferListener listener;
-    auto relay = std::make_shared<InstallerDownload::Relay> (listener);
-    const auto target = InstallerDownload::createTemporaryFile (".deb");
-
-    std::atomic<int> calls { 0 };
-    std::unique_ptr<juce::URL::DownloadTask> task;
-
-    InstallerDownload::startTransfer (getFileUrl (*server, "stalled", "setup.deb"), target, relay,
-                                      [&] (std::unique_ptr<juce::URL::DownloadTask> started) { ++calls; task = std::move (started); });
-
-    // The request has reached the server and waits for its answer, while the message
-    // loop goes on.
-    ASSERT_TRUE (server->waitForRequests (1));
-    TestEnvironment::runMessageLoopFor (200);
-    EXPECT_EQ (calls.load(), 0);
-    EXPECT_EQ (InstallerDownload::getNumStarting(), 1);
-
-    // The server goes away without a reply: JUCE's transfer ends without a status, and the
-    // task reaches the message thread.
-    server.reset();
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return calls.load() == 1 && listener.done.load(); }, 30000));
-    ASSERT_NE (task, nullptr);
-    EXPECT_EQ (task->statusCode(), 0);
-    EXPECT_FALSE (listener.succeeded.load());
-    EXPECT_EQ (InstallerDownload::getNumStarting(), 0);
-    task.reset();
-    target.deleteFile();
-}
-
-TEST (InstallerDownloadTransfer, DetachedRelayPassesNothingOn)
+// Whether the server never answers or trickles its body, the message loop goes on, and
+// stopping the transfer returns at once and reports nothing.
+TEST_P (InstallerDownloadStall, StoppingReturnsAtOnceAndReportsNothing)
 {
     UpdateTestServer server;
     ASSERT_TRUE (server.isRunning());
-    server.setCase ("file", juce::JSON::parse ("{}"), UpdateTestHelpers::toBlock ("installer bytes"));
-
-    TransferListener listener;
-    auto relay = std::make_shared<InstallerDownload::Relay> (listener);
-    relay->detach();
+    server.setCase ("stalled", juce::JSON::parse (juce::String (R"({"stall": ")") + GetParam() + R"("})"));
 
     const auto target = InstallerDownload::createTemporaryFile (".deb");
-    std::unique_ptr<juce::URL::DownloadTask> task;
+    auto transfer = std::make_unique<InstallerDownload::Transfer> (getFileUrl (server, "stalled", "setup.deb"), target, "00", juce::File());
 
-    InstallerDownload::startTransfer (getFileUrl (server, "file", "setup.deb"), target, relay,
-                                      [&] (std::unique_ptr<juce::URL::DownloadTask> started) { task = std::move (started); });
+    TransferRecorder recorder (*transfer);
+    transfer->startThread();
 
-    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return task != nullptr && task->isFinished(); }, 30000));
-    EXPECT_FALSE (listener.done.load());
-    EXPECT_EQ (target.loadFileAsString(), "installer bytes");
-    task.reset();
+    ASSERT_TRUE (server.waitForRequests (1));
+    TestEnvironment::runMessageLoopFor (300);
+    EXPECT_EQ (recorder.reports, 0);
+    EXPECT_TRUE (transfer->isThreadRunning());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    transfer.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+
+    TestEnvironment::runMessageLoopFor (200);
+    EXPECT_EQ (recorder.reports, 0);
     target.deleteFile();
 }
 
+INSTANTIATE_TEST_SUITE_P (Transfer, InstallerDownloadStall, testing::Values ("head", "body"));
+
+TEST (InstallerDownloadTransfer, VerifiedFileStaysWhereItWasWrittenWithItsLastProgress)
+{
+    UpdateTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto body = UpdateTestHelpers::toBlock ("installer bytes");
+    server.setCase ("file", juce::JSON::parse ("{}"), body);
+
+    const auto target = InstallerDownload::createTemporaryFile (".deb");
+    InstallerDownload::Transfer transfer (getFileUrl (server, "file", "setup.deb"), target, juce::SHA256 (body).toHexString(), juce::File());
+
+    TransferRecorder recorder (transfer);
+    transfer.startThread();
+
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.reports == 1; }, 30000));
+    EXPECT_EQ (transfer.getOutcome(), InstallerDownload::Transfer::Outcome::verified);
+    EXPECT_EQ (target.loadFileAsString(), "installer bytes");
+    EXPECT_EQ (recorder.lastProgress, std::make_pair ((juce::int64) body.getSize(), (juce::int64) body.getSize()));
+    target.deleteFile();
+}

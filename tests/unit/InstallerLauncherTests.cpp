@@ -146,7 +146,7 @@ TEST (InstallerLauncher, FailedCopyEndsWithFailureThroughTheMessageLoop)
     UpdateInstallerLauncher launcher (TestEnvironment::getSandbox().getChildFile ("tmp/missing.deb"), "signature");
 
     // Connected after the constructor, as the card does: the result must still arrive.
-    const auto result = waitForResult (launcher, 10000);
+    const auto result = waitForResult (launcher);
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, Status::failed);
     EXPECT_TRUE (logger.getLines().contains ("__cdecl UpdateInstallerLauncher::UpdateInstallerLauncher(const class juce::File &,"

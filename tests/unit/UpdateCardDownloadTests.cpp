@@ -186,7 +186,7 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         EXPECT_EQ (fixture.getCard(), nullptr);
         EXPECT_EQ (getDownloads().getChildFile (c.expectedSaved).loadFileAsString(), installerBytes);
         EXPECT_EQ (InstallerTestHelpers::listNames (getDownloads()).size(), older.size() + 1);
-        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return ! opener.getCalls().empty(); }, 10000));
+        EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return ! opener.getCalls().empty(); }));
         EXPECT_EQ (opener.getCalls(), StubOpener::Calls { juce::StringArray (getDownloads().getFullPathName()) });
     }
     else
@@ -195,7 +195,7 @@ TEST_P (CardDownloadTest, EndsWithItsTextAndItsFiles)
         ASSERT_NE (card, nullptr);
         EXPECT_EQ (card->statusLabel.getText(), c.expectedText);
         EXPECT_EQ (card->closeButton.getButtonText(), "Close");
-        EXPECT_EQ (card->getHeight(), 50);
+        EXPECT_EQ (card->getHeight(), 68);     // the status and the button row below it
         EXPECT_EQ (InstallerTestHelpers::listNames (getDownloads()), older);
         EXPECT_EQ (getDownloads().existsAsFile(), c.downloadsIsAFile);
         EXPECT_FALSE (opener.wasCalled());
@@ -253,12 +253,11 @@ TEST (CardDownload, StalledServerLeavesTheMessageThreadFreeAndTheCardClosable)
     EXPECT_EQ (card->closeButton.getButtonText(), "Cancel");
     EXPECT_EQ (card->getHeight(), 85);
 
-    // Cancel closes the card at once; the transfer's start ends with the server.
+    // Cancel closes the card at once, and the transfer with it, while the server still waits.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     card->closeButton.triggerClick();
     EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return fixture.getCard() == nullptr; }));
-
-    stalled.reset();
-    EXPECT_TRUE (TestEnvironment::runMessageLoopUntil ([] { return InstallerDownload::getNumStarting() == 0; }, 30000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
     EXPECT_TRUE (listDownloadTemporaries().isEmpty());
 }
 
@@ -270,14 +269,14 @@ TEST (CardDownload, UnknownOrEmptyTotalKeepsTheBarBusy)
     CardFixture::clickDownload (*card);
     ASSERT_TRUE (fixture.server.waitForRequests (1));
 
-    // JUCE reports no progress for an empty body, so the calls are made here directly.
+    // An empty body reports no progress worth seeing, so the calls are made here directly.
     const std::pair<juce::int64, double> cases[] { { 100, 0.5 }, { 0, -1.0 }, { -1, -1.0 } };
 
     for (const auto& [total, expected] : cases)
     {
         SCOPED_TRACE (total);
         card->progressBar.setProgress (0.25);
-        card->progress (nullptr, 50, total);
+        card->progress (50, total);
         TestEnvironment::runMessageLoopUntil ([&] { return card->progressBar.progress != 0.25; });
         EXPECT_EQ (card->progressBar.progress, expected);
     }
@@ -381,7 +380,7 @@ struct ResultCase
     enum Helper { none, real, realInstalledIn32BitViewOnly, zeroExit } helper;
     const char* expectedText;
     const char* expectedButton;
-    int expectedHeight;     // 20 status + 40 + 30 button with an empty list, above the 85 of the download
+    int expectedHeight;     // 4 + 20 status + 10 + 10 + 30 button + 4 with an empty list is below the 85 of the download
 };
 
 class CardResultTest : public testing::TestWithParam<ResultCase> {};
@@ -420,10 +419,10 @@ TEST_P (CardResultTest, HelperOutcomeIsShown)
 }
 
 INSTANTIATE_TEST_SUITE_P (Card, CardResultTest, testing::Values (
-    ResultCase { "NoHostRunning", ResultCase::real, "Please close all applications running Zelk", "Ok", 90 },
-    ResultCase { "HelperSeesNoInstallation", ResultCase::realInstalledIn32BitViewOnly, "Update canceled", "Close", 50 },
-    ResultCase { "HelperUnderstoodNothing", ResultCase::zeroExit, "Update failed", "Close", 50 },
-    ResultCase { "MissingHelper", ResultCase::none, "Update failed", "Close", 50 }),
+    ResultCase { "NoHostRunning", ResultCase::real, "Please close all applications running Zelk", "Ok", 85 },
+    ResultCase { "HelperSeesNoInstallation", ResultCase::realInstalledIn32BitViewOnly, "Update canceled", "Close", 68 },
+    ResultCase { "HelperUnderstoodNothing", ResultCase::zeroExit, "Update failed", "Close", 68 },
+    ResultCase { "MissingHelper", ResultCase::none, "Update failed", "Close", 68 }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

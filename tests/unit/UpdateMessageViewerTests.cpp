@@ -65,11 +65,13 @@ struct CompactCase
 };
 
 const CompactCase compactCases[] = {
-    // Fitted while it was still 300 px high; its own shrink to 121 is ignored during the
-    // fitting, so it stays at the top.
-    { "with_download",             true,  "https://example.com/notes", { 17, 17, 112, 121 }, "Skip|Later|Download" },
-    { "without_download",          false, "https://example.com/notes", { 17, 17, 112, 121 }, "Skip|Remind me later" },
-    { "without_release_notes",     false, "",                          { 17, 17, 112, 87 },  "Skip|Remind me later" },
+    // Fitted while it was still 300 px high; its own shrink is ignored during the fitting,
+    // so it stays at the top. The title and "View release notes" take two lines each;
+    // "Skip" and "Later" share a row above "Download", and "Remind me later" needs a row
+    // (of two lines) to itself.
+    { "with_download",             true,  "https://example.com/notes", { 17, 17, 112, 163 }, "Skip|Later|Download" },
+    { "without_download",          false, "https://example.com/notes", { 17, 17, 112, 171 }, "Skip|Remind me later" },
+    { "without_release_notes",     false, "",                          { 17, 17, 112, 127 }, "Skip|Remind me later" },
 };
 
 class CompactCard : public ::testing::TestWithParam<CompactCase> {};
@@ -105,7 +107,7 @@ TEST (UpdateMessageViewer, AWideCardIsFullAndKeepsItsCompactTexts)
     card.setDownloadInfo (makeVersion (true).download);
 
     card.setSize (359, 300);
-    EXPECT_EQ (card.getHeight(), 121);
+    EXPECT_EQ (card.getHeight(), 100);
     EXPECT_EQ (visibleButtonTexts (card).joinIntoString ("|"), "Skip|Later|Download");
 
     card.setSize (400, 300);

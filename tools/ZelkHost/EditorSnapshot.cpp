@@ -10,6 +10,7 @@
 
 #include "DrumLoop.h"
 #include "WavFiles.h"
+#include "XErrorHandling.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
 // How long a step that waits for something gives up: "wait-file", "wait-colour",
-// "wait-thread" and the menu steps.
+// "wait-thread" and the menu steps; and how long a reopened editor's restore is waited for.
 constexpr int waitLimitMilliseconds = 60000;
 
 // Plays a looped buffer through the plug-in at about real-time pace, as a host's audio
@@ -303,11 +304,42 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
     auto feeder = std::make_unique<AudioFeeder> (plugin, loadLoop (options.audioFile));
     feeder->startThread();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     auto* result = new juce::DynamicObject();
     const juce::var resultHolder (result);
+    juce::Array<juce::var> reopenedWidths;
 
-    if (editor == nullptr)
+    for (int i = 0; i < options.reopenCount; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> reopened (plugin.createEditorIfNeeded());
+
+        if (reopened == nullptr)
+            break;
+
+        const auto openingWidth = reopened->getWidth();
+        runMessageLoopFor (options.attachDelayMilliseconds);
+        reopened->setTopLeftPosition (0, 0);
+        reopened->addToDesktop (0);
+        reopened->setVisible (true);
+
+        // The editor restores its stored width once it is on screen.
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitLimitMilliseconds;
+
+        while (reopened->getWidth() == openingWidth && juce::Time::getMillisecondCounter() < end)
+            runMessageLoopFor (10);
+
+        reopenedWidths.add (reopened->getWidth());
+    }
+
+    result->setProperty ("reopenedWidths", reopenedWidths);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (options.reopenCount > 0 ? nullptr : plugin.createEditorIfNeeded());
+
+    if (options.reopenCount > 0)
+    {
+        if (reopenedWidths.size() < options.reopenCount)
+            error = "the plug-in has no editor";
+    }
+    else if (editor == nullptr)
     {
         error = "the plug-in has no editor";
     }
@@ -334,8 +366,11 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
         result->setProperty ("probes", probes);
         std::unique_ptr<XInput> input;
 
+        juce::Array<juce::var> stepMilliseconds;
+
         for (const auto& step : options.steps)
         {
+            const auto stepStart = juce::Time::getMillisecondCounterHiRes();
             const auto name = step.upToFirstOccurrenceOf (":", false, false).trim();
             const auto argument = step.fromFirstOccurrenceOf (":", false, false).trim();
 
@@ -452,9 +487,13 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
                 error = "unknown step " + step;
             }
 
+            stepMilliseconds.add (juce::Time::getMillisecondCounterHiRes() - stepStart);
+
             if (error.isNotEmpty())
                 break;
         }
+
+        result->setProperty ("stepMilliseconds", stepMilliseconds);
 
         if (error.isEmpty() && editor != nullptr && options.imageFile != juce::File())
         {
@@ -471,6 +510,7 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
     }
 
     result->setProperty ("blocksProcessed", feeder->blocksProcessed.load());
+    result->setProperty ("xErrors", getNumXErrors());
     feeder.reset();
     plugin.releaseResources();
     return error.isEmpty() ? resultHolder : juce::var();

@@ -10,6 +10,12 @@ struct EditorSnapshot
     {
         int width = 0;              // resize to this width once open; 0 keeps the editor's own
         int settleMilliseconds = 1500;
+
+        // Instead of the editor that the steps use: open and close it this many times, each
+        // time letting it wait this long before it goes on screen, as a slow host does, and
+        // record the width each one settles at.
+        int reopenCount = 0;
+        int attachDelayMilliseconds = 0;
         juce::File audioFile;       // looped through the plug-in; the drum loop when empty
         juce::File imageFile;
 
@@ -27,6 +33,7 @@ struct EditorSnapshot
         juce::StringArray steps;
     };
 
-    // Returns the editor's size and whether the snapshot was written, as JSON.
+    // Returns the editor's size, whether the snapshot was written, how long each step took and
+    // the number of X errors so far, as JSON.
     static juce::var run (PluginHost& host, const Options& options, juce::String& error);
 };

@@ -22,6 +22,7 @@ const char* const usage = R"(usage:
   ZelkHost demo <plugin.vst3> <output-folder>
   ZelkHost idle <plugin.vst3> [--seconds s]
   ZelkHost editor <plugin.vst3> [--snapshot out.png] [--width w] [--audio in.wav] [--settle ms]
+                  [--reopen n] [--attach-delay ms]
                   [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
                                               key:keysym snapshot:file.png snapshot-menu:file.png
                                               click-menu probe:name close wait-file:path
@@ -269,6 +270,8 @@ int editor (const juce::ArgumentList& args)
     EditorSnapshot::Options options;
     options.width = optionValue (args, "--width", "0").getIntValue();
     options.settleMilliseconds = optionValue (args, "--settle", "1500").getIntValue();
+    options.reopenCount = optionValue (args, "--reopen", "0").getIntValue();
+    options.attachDelayMilliseconds = optionValue (args, "--attach-delay", "0").getIntValue();
 
     if (const auto audio = optionValue (args, "--audio", {}); audio.isNotEmpty())
         options.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (audio);
@@ -290,6 +293,18 @@ int editor (const juce::ArgumentList& args)
 
     if (error.isNotEmpty())
         return fail (error);
+
+    // How long the plug-in takes to go once its editor has closed: whatever it still runs
+    // in the background must not hold the host up.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    host.unload();
+
+    if (auto* object = result.getDynamicObject())
+        object->setProperty ("unloadMilliseconds", juce::Time::getMillisecondCounterHiRes() - start);
+
+    // A host may die of an X error; this one lives on to say so, but the run has failed.
+    if (getNumXErrors() > 0)
+        return fail (juce::String (getNumXErrors()) + " X errors");
 
     printJson (result);
     return 0;
@@ -336,7 +351,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    ignoreXErrors();
+    recordXErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     StandardErrorLogger logger;
     juce::Logger::setCurrentLogger (&logger);

@@ -13,6 +13,9 @@ public:
     const juce::PluginDescription& getDescription() const { return description; }
     juce::AudioPluginInstance& getInstance() { return *instance; }
 
+    // Deletes the plug-in instance, as a host does when it closes a project.
+    void unload() { instance.reset(); }
+
     juce::var describe (const juce::StringArray& valuesToShow, const juce::StringArray& textsToParse);
     juce::var describeLayouts();
 

@@ -1,6 +1,8 @@
 #include "InstallerDownload.h"
 
 #include "Platform/TemporaryFolder.h"
+#include "Platform/UrlLauncher.h"
+#include "Platform/WebRequestStream.h"
 
 juce::String InstallerDownload::getFileName (const UpdateQuery::DownloadInfo& info)
 {
@@ -70,128 +72,93 @@ juce::File InstallerDownload::moveToTarget (const juce::File& file, const juce::
 }
 
 //==============================================================================
-InstallerDownload::Relay::Relay (juce::URL::DownloadTaskListener& listenerToUse)
-    : listener (&listenerToUse)
+InstallerDownload::Transfer::Transfer (const juce::URL& installerUrl, const juce::File& temporaryFileToWrite,
+                                       const juce::String& expectedSha256, const juce::File& targetFile)
+    : BackgroundRequest ("UpdateDownload", installerUrl, connectionTimeoutMilliseconds, numRedirectsToFollow),
+      temporaryFile (temporaryFileToWrite),
+      sha256 (expectedSha256),
+      target (targetFile)
 {
 }
 
-void InstallerDownload::Relay::detach()
+InstallerDownload::Transfer::~Transfer()
 {
-    const juce::ScopedLock scopedLock (lock);
-    listener = nullptr;
+    // The request ends at once; what may be left is local file work (a hash or a move that
+    // had begun), which ends by itself, so the thread is waited for rather than killed.
+    stop (-1);
 }
 
-void InstallerDownload::Relay::finished (juce::URL::DownloadTask* task, bool success)
+void InstallerDownload::Transfer::receive (WebRequestStream& reply)
 {
-    const juce::ScopedLock scopedLock (lock);
+    outcome = Outcome::failed;
 
-    if (listener != nullptr)
-        listener->finished (task, success);
-}
+    if (reply.getStatusCode() != 200 || ! writeBody (reply) || threadShouldExit())
+        return;
 
-void InstallerDownload::Relay::progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength)
-{
-    const juce::ScopedLock scopedLock (lock);
-
-    if (listener != nullptr)
-        listener->progress (task, bytesDownloaded, totalLength);
-}
-
-//==============================================================================
-class InstallerDownload::Starter : public juce::Thread
-{
-public:
-    // Keeps the starters until they have handed their task over. When the library shuts
-    // down, those still connecting are waited for: their thread runs the library's code.
-    class Pool : public juce::DeletedAtShutdown
+    if (getSha256Text (temporaryFile) != sha256)
     {
-    public:
-        ~Pool() override
-        {
-            starters.clear();
-            clearSingletonInstance();
-        }
-
-        void add (std::unique_ptr<Starter> starter)
-        {
-            starters.push_back (std::move (starter));
-            starters.back()->startThread();
-        }
-
-        void remove (Starter* starter)
-        {
-            const auto found = std::find_if (starters.begin(), starters.end(), [starter] (const auto& item) { return item.get() == starter; });
-
-            if (found != starters.end())
-            {
-                const auto removed = std::move (*found);
-                starters.erase (found);
-            }
-        }
-
-        int size() const noexcept { return (int) starters.size(); }
-
-        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Pool)
-
-    private:
-        std::vector<std::unique_ptr<Starter>> starters;
-    };
-
-    Starter (const juce::URL& urlToUse, const juce::File& targetToUse, std::shared_ptr<Relay> relayToUse, StartedCallback callback)
-        : juce::Thread ("DownloadStart"),
-          url (urlToUse),
-          target (targetToUse),
-          relay (std::move (relayToUse)),
-          onStarted (std::move (callback))
-    {
+        temporaryFile.deleteFile();
+        outcome = Outcome::checksumMismatch;
+        return;
     }
 
-    ~Starter() override
+    if (target == juce::File())
     {
-        waitForThreadToExit (-1);
+        outcome = Outcome::verified;
+        return;
     }
 
-    void run() override
-    {
-        // The task calls the relay from its own thread, so the relay must outlive it: the
-        // hand-over holds both, the relay declared first so that it goes last.
-        struct Handover
-        {
-            std::shared_ptr<Relay> relay;
-            std::unique_ptr<juce::URL::DownloadTask> task;
-        };
+    if (threadShouldExit())
+        return;
 
-        auto handover = std::make_shared<Handover>();
-        handover->relay = relay;
-        handover->task = url.downloadToFile (target, juce::URL::DownloadTaskOptions().withListener (relay.get()));
+    savedFile = moveToTarget (temporaryFile, target);
 
-        // Without a message loop the lambda is dropped here, and the task with it.
-        juce::MessageManager::callAsync ([handover, callback = onStarted, self = this]
-        {
-            callback (std::move (handover->task));
+    if (savedFile == juce::File())
+        return;
 
-            if (auto* pool = Pool::getInstanceWithoutCreating())
-                pool->remove (self);
-        });
-    }
-
-private:
-    juce::URL url;
-    const juce::File target;
-    const std::shared_ptr<Relay> relay;
-    const StartedCallback onStarted;
-};
-
-JUCE_IMPLEMENT_SINGLETON (InstallerDownload::Starter::Pool)
-
-void InstallerDownload::startTransfer (const juce::URL& url, const juce::File& target,
-                                       std::shared_ptr<Relay> relay, StartedCallback onStarted)
-{
-    Starter::Pool::getInstance()->add (std::make_unique<Starter> (url, target, std::move (relay), std::move (onStarted)));
+    UrlLauncher::showFolder (savedFile.getParentDirectory());
+    outcome = Outcome::saved;
 }
 
-int InstallerDownload::getNumStarting()
+bool InstallerDownload::Transfer::writeBody (WebRequestStream& reply)
 {
-    auto* pool = Starter::Pool::getInstanceWithoutCreating();
-    return pool != nullptr ? pool->size() : 0;
+    juce::FileOutputStream file (temporaryFile);
+
+    if (! file.openedOk() || ! file.setPosition (0) || file.truncate().failed())
+        return false;
+
+    const auto total = reply.getTotalLength();
+    juce::HeapBlock<char> piece ((size_t) readSize);
+    progressRelay.set (0, total);
+
+    while (! reply.isExhausted())
+    {
+        if (threadShouldExit())
+            return false;
+
+        const auto numRead = reply.read (piece.get(), readSize);
+
+        if (numRead > 0 && ! file.write (piece.get(), (size_t) numRead))
+            return false;
+
+        progressRelay.set (reply.getPosition(), total);
+    }
+
+    file.flush();
+
+    // A transfer that broke off, or a body shorter than its announced length, is not the
+    // installer even when its sum happened to be asked for.
+    return ! reply.isError() && file.getStatus().wasOk() && (total < 0 || reply.getPosition() == total);
+}
+
+void InstallerDownload::Transfer::ProgressRelay::set (juce::int64 received, juce::int64 total)
+{
+    bytesReceived = received;
+    totalLength = total;
+    triggerAsyncUpdate();
+}
+
+void InstallerDownload::Transfer::ProgressRelay::handleAsyncUpdate()
+{
+    owner.progressed.fire (bytesReceived.load(), totalLength.load());
 }

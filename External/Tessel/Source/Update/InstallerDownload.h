@@ -2,14 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
-#include <memory>
+#include "BackgroundRequest.h"
+#include "UpdateQuery.h"
 
-#include "Update/UpdateQuery.h"
+#include <atomic>
 
 // The file work of an installer download, apart from the card that shows it: the name and
-// place of the file, starting the transfer without making the message thread wait on the
-// network, the checksum, and saving into the user's Downloads folder.
+// place of the file, the transfer, the checksum, and saving into the user's Downloads folder.
 struct InstallerDownload
 {
     // "file_name" of the reply, or else the last segment of the installer's URL.
@@ -36,38 +35,69 @@ struct InstallerDownload
     // at the target.
     static juce::File moveToTarget (const juce::File& file, const juce::File& target);
 
-    // Hands a transfer's calls on to its listener until that listener is detached. The
-    // transfer holds it by plain pointer, so it must outlive the transfer.
-    class Relay;
-
-    // Starts juce::URL::downloadToFile on a thread of its own: JUCE's transfer connects
-    // and waits for the reply's first bytes while it is being created, with no time limit.
-    // The task (null when the transfer could not start) is handed to onStarted on the
-    // message thread; the caller guards that function against its own end.
-    using StartedCallback = std::function<void (std::unique_ptr<juce::URL::DownloadTask>)>;
-    static void startTransfer (const juce::URL& url, const juce::File& target,
-                               std::shared_ptr<Relay> relay, StartedCallback onStarted);
-
-    // Starter threads that have not yet handed their task over.
-    static int getNumStarting();
-
-private:
-    class Starter;
+    // The transfer of one installer, on a thread of its own.
+    class Transfer;
 };
 
-class InstallerDownload::Relay : public juce::URL::DownloadTaskListener
+// Downloads the installer into the temporary file on the thread "UpdateDownload",
+// checks it against the expected sum and, when a target is given, moves it there and shows
+// its folder: the host's message thread never waits on the network nor reads the file.
+// Stopping it (its destruction does) cancels the request wherever it waits, so closing
+// the card, the editor or the library never waits for the server.
+class InstallerDownload::Transfer : public BackgroundRequest
 {
 public:
-    explicit Relay (juce::URL::DownloadTaskListener& listenerToUse);
+    // Both for the connection and for a transfer that stays below 100 bytes per second.
+    static constexpr int connectionTimeoutMilliseconds = 15000;
+    static constexpr int numRedirectsToFollow = 5;
+    static constexpr int readSize = 0x10000;
 
-    // After this returns, no call reaches the listener any more; a call in progress is
-    // waited for.
-    void detach();
+    enum class Outcome
+    {
+        couldNotStart,      // no reply came
+        failed,             // a status other than 200, a broken transfer, or the file could not be written or moved
+        checksumMismatch,   // the temporary file is deleted
+        verified,           // no target: the checked file stays in the temporary file
+        saved               // moved to getSavedFile, whose folder was shown
+    };
 
-    void finished (juce::URL::DownloadTask* task, bool success) override;
-    void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
+    Transfer (const juce::URL& installerUrl, const juce::File& temporaryFileToWrite,
+              const juce::String& expectedSha256, const juce::File& targetFile);
+    ~Transfer() override;
+
+    juce::String getClassName() const override { return "Transfer"; }
+
+    // Valid once finished has fired.
+    Outcome getOutcome() const noexcept { return outcome; }
+    juce::File getSavedFile() const { return savedFile; }
+
+    // Fired on the message thread with the bytes received and the reply's length (-1 when
+    // the server sent none); the newest counts only, at most once per turn of the loop.
+    Nano::Signal<void (juce::int64, juce::int64)> progressed;
 
 private:
-    juce::CriticalSection lock;
-    juce::URL::DownloadTaskListener* listener;
+    class ProgressRelay : public juce::AsyncUpdater
+    {
+    public:
+        explicit ProgressRelay (Transfer& ownerToNotify) : owner (ownerToNotify) {}
+        ~ProgressRelay() override { cancelPendingUpdate(); }
+
+        void set (juce::int64 received, juce::int64 total);
+        void handleAsyncUpdate() override;
+
+    private:
+        Transfer& owner;
+        std::atomic<juce::int64> bytesReceived { 0 }, totalLength { -1 };
+    };
+
+    void receive (WebRequestStream& reply) override;
+    bool writeBody (WebRequestStream& reply);
+
+    const juce::File temporaryFile;
+    const juce::String sha256;
+    const juce::File target;
+
+    Outcome outcome = Outcome::couldNotStart;
+    juce::File savedFile;
+    ProgressRelay progressRelay { *this };
 };

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "Core/ScopedAction.h"
 #include "Core/SharedSettings.h"
 #include "LookAndFeel/TesselColours.h"
 #include "Platform/UrlLauncher.h"
@@ -15,6 +14,8 @@ constexpr int buttonRowHeight = 30;
 constexpr int releaseNotesRowHeight = 24;
 constexpr int statusRowHeight = 20;
 constexpr int cardMargin = 10;
+constexpr int compactCardMargin = 0;
+constexpr int compactGap = 6;
 constexpr int messageCardMargin = 4;
 constexpr juce::int64 messageCardColour = 0xff1e1e1e;
 
@@ -71,11 +72,7 @@ UpdateMessageViewer::UpdateMessageViewer (const juce::String& pageUrlToShow, con
 
 UpdateMessageViewer::~UpdateMessageViewer()
 {
-    // No call of the transfer reaches the card from here on; the transfer ends with its
-    // task, and then nothing writes the temporary file any more.
-    if (downloadRelay != nullptr)
-        downloadRelay->detach();
-
+    // Ending the transfer cancels its request; then nothing writes the temporary file any more.
     downloadTask.reset();
     tempFile.deleteFile();
 }
@@ -205,12 +202,11 @@ void UpdateMessageViewer::visibilityChanged()
     resized();
 }
 
-void UpdateMessageViewer::resized()
+void UpdateMessageViewer::showChildrenOfState()
 {
-    const auto busy = isBusy();
     const auto compact = ! messageMode && isCompact();
 
-    if (busy)
+    if (isBusy())
     {
         titleLabel.setVisible (false);
         releaseNotesButton.setVisible (false);
@@ -231,82 +227,182 @@ void UpdateMessageViewer::resized()
         }
     }
 
-    using Track = juce::Grid::TrackInfo;
-    using Fr = juce::Grid::Fr;
-    using Px = juce::Grid::Px;
-
-    juce::Grid grid;
-    grid.rowGap = Px (gap);
-    grid.columnGap = Px (gap);
-
-    const auto numColumns = 1 + (downloadButton.isVisible() ? 1 : 0) + (skipButton.isVisible() ? 1 : 0);
-
-    for (int i = 0; i < numColumns; ++i)
-        grid.templateColumns.add (Track (Fr (3)));
-
-    int row = 1;
-
-    const auto addRow = [&] (juce::Component& component, Track height)
+    if (instanceList.isVisible() && instanceViewport == nullptr)
     {
-        grid.templateRows.add (height);
-        grid.items.add (juce::GridItem (component).withArea (row, 1, row + 1, numColumns + 1));
-        ++row;
-    };
-
-    if (isShowingPage())
-    {
-        // The page's row stays while its view is being built (or off screen, never built).
-        if (browser != nullptr)
-        {
-            addRow (*browser, Track (Fr (1)));
-        }
-        else
-        {
-            grid.templateRows.add (Track (Fr (1)));
-            ++row;
-        }
+        instanceViewport = std::make_unique<juce::Viewport>();
+        instanceViewport->setScrollBarsShown (true, false);
+        instanceViewport->setViewedComponent (&instanceList, false);
+        addAndMakeVisible (*instanceViewport);
     }
-    else
-    {
-        if (titleLabel.isVisible())
-            addRow (titleLabel, Track (Px (titleLabel.getFont().getHeight() + 8.0f)));
+}
 
-        if (releaseNotesButton.isVisible())
-            addRow (releaseNotesButton, Track (Px (releaseNotesRowHeight)));
+void UpdateMessageViewer::resized()
+{
+    const auto busy = isBusy();
+    const auto compact = ! messageMode && isCompact();
+    showChildrenOfState();
 
-        if (statusLabel.isVisible())
-            addRow (statusLabel, Track (Px (statusRowHeight)));
-
-        if (progressBar.isVisible())
-            addRow (progressBar, Track (Fr (1)));
-        else if (instanceList.isVisible())
-            addRow (instanceList, Track (Fr (1)));
-    }
-
-    grid.templateRows.add (Track (Px (buttonRowHeight)));
-    int column = 1;
-
-    for (auto* button : { &skipButton, &closeButton, &downloadButton })
-        if (button->isVisible())
-        {
-            grid.items.add (juce::GridItem (*button).withArea (row, column, row + 1, column + 1));
-            ++column;
-        }
-
-    const auto margin = messageMode ? messageCardMargin : cardMargin;
+    const auto margin = getMargin();
     auto area = getLocalBounds();
     area.setBounds (margin, margin, juce::jmax (0, area.getWidth() - 2 * margin), juce::jmax (0, area.getHeight() - 2 * margin));
-    grid.performLayout (area);
+
+    const auto rows = makeRows (area.getWidth());
+    const auto rowGap = getGap();
+    int fixedHeight = rowGap * juce::jmax (0, (int) rows.size() - 1);
+    int numFlexible = 0;
+
+    for (const auto& row : rows)
+    {
+        fixedHeight += row.height;
+        numFlexible += row.flexible ? 1 : 0;
+    }
+
+    const auto flexibleHeight = numFlexible > 0 ? juce::jmax (0, area.getHeight() - fixedHeight) / numFlexible : 0;
+
+    for (const auto& row : rows)
+    {
+        auto rowArea = area.removeFromTop (row.flexible ? flexibleHeight : row.height);
+        area.removeFromTop (rowGap);
+
+        // Side by side in equal widths, as the buttons of one row are.
+        const auto count = (int) row.components.size();
+        const auto itemWidth = count > 0 ? (rowArea.getWidth() - rowGap * (count - 1)) / count : 0;
+
+        for (auto* component : row.components)
+        {
+            component->setBounds (rowArea.removeFromLeft (itemWidth));
+            rowArea.removeFromLeft (rowGap);
+        }
+    }
+
+    if (instanceViewport != nullptr)
+        instanceList.setSize (instanceViewport->getMaximumVisibleWidth(), instanceList.getPreferredHeight());
 
     if (compact && ! busy)
     {
-        const auto withReleaseNotes = releaseNotesButton.isVisible();
-        const auto height = (int) ((int) titleLabel.getFont().getHeight() + 2 * cardMargin + 8 + buttonRowHeight
-                                   + (withReleaseNotes ? releaseNotesRowHeight : 0) + gap * (withReleaseNotes ? 2 : 1));
+        const auto height = getNeededHeight (0);
 
         if (height != getHeight())
             setSize (getWidth(), height);
     }
+}
+
+int UpdateMessageViewer::getMargin() const
+{
+    // The compact card sits inside the overlay's own 10 px border, which frames it enough:
+    // a margin of its own would leave its texts too little room at the editor's width.
+    if (messageMode)
+        return messageCardMargin;
+
+    return isCompact() ? compactCardMargin : cardMargin;
+}
+
+int UpdateMessageViewer::getGap() const
+{
+    return ! messageMode && isCompact() ? compactGap : gap;
+}
+
+std::vector<UpdateMessageViewer::Row> UpdateMessageViewer::makeRows (int contentWidth)
+{
+    std::vector<Row> rows;
+
+    if (isShowingPage())
+    {
+        // The page's row stays while its view is being built (or off screen, never built).
+        Row page;
+        page.flexible = true;
+
+        if (browser != nullptr)
+            page.components.push_back (browser.get());
+
+        rows.push_back (page);
+    }
+    else
+    {
+        // Texts take the lines they need at this width rather than being cut short.
+        if (titleLabel.isVisible())
+            rows.push_back ({ { &titleLabel }, juce::jmax ((int) titleLabel.getFont().getHeight(), titleLabel.getHeightForWidth (contentWidth)) + 8 });
+
+        if (releaseNotesButton.isVisible())
+            rows.push_back ({ { &releaseNotesButton }, juce::jmax (releaseNotesRowHeight, releaseNotesButton.getHeightForWidth (contentWidth)) });
+
+        if (statusLabel.isVisible())
+            rows.push_back ({ { &statusLabel }, juce::jmax (statusRowHeight, statusLabel.getHeightForWidth (contentWidth)) });
+
+        if (progressBar.isVisible())
+            rows.push_back ({ { &progressBar }, 0, true });
+        else if (instanceList.isVisible())
+            rows.push_back ({ { instanceViewport != nullptr ? instanceViewport.get() : static_cast<juce::Component*> (&instanceList) }, 0, true });
+    }
+
+    std::vector<WrappingTextButton*> buttons;
+
+    for (auto* button : { &skipButton, &closeButton, &downloadButton })
+        if (button->isVisible())
+            buttons.push_back (button);
+
+    const auto compact = ! messageMode && isCompact();
+
+    if (! compact)
+    {
+        Row buttonRow { {}, buttonRowHeight };
+
+        for (auto* button : buttons)
+            buttonRow.components.push_back (button);
+
+        rows.push_back (buttonRow);
+        return rows;
+    }
+
+    // In order, as many buttons to a row as fit side by side in equal widths with their
+    // whole labels; a label too long for a row of its own breaks onto further lines.
+    const auto rowGap = getGap();
+
+    for (size_t first = 0; first < buttons.size();)
+    {
+        auto count = buttons.size() - first;
+
+        for (; count > 1; --count)
+        {
+            const auto itemWidth = (contentWidth - rowGap * ((int) count - 1)) / (int) count;
+            bool fits = true;
+
+            for (size_t i = first; i < first + count; ++i)
+                fits = fits && buttons[i]->getSingleLineWidth() <= itemWidth;
+
+            if (fits)
+                break;
+        }
+
+        const auto itemWidth = (contentWidth - rowGap * ((int) count - 1)) / (int) count;
+        Row buttonRow { {}, buttonRowHeight };
+
+        for (size_t i = first; i < first + count; ++i)
+        {
+            buttonRow.components.push_back (buttons[i]);
+            buttonRow.height = juce::jmax (buttonRow.height, buttons[i]->getHeightForWidth (itemWidth));
+        }
+
+        rows.push_back (buttonRow);
+        first += count;
+    }
+
+    return rows;
+}
+
+int UpdateMessageViewer::getNeededHeight (int flexibleRowHeight)
+{
+    // Measured for the state the card is in now, before it is laid out for it.
+    showChildrenOfState();
+
+    const auto margin = getMargin();
+    const auto rows = makeRows (juce::jmax (0, getWidth() - 2 * margin));
+    auto height = 2 * margin + getGap() * juce::jmax (0, (int) rows.size() - 1);
+
+    for (const auto& row : rows)
+        height += row.flexible ? flexibleRowHeight : row.height;
+
+    return height;
 }
 
 void UpdateMessageViewer::setDownloadInfo (const UpdateQuery::DownloadInfo& info)
@@ -389,8 +485,7 @@ bool UpdateMessageViewer::SimpleWebBrowserComponent::pageAboutToLoad (const juce
 
 //==============================================================================
 UpdateMessageViewer::TestLoad::TestLoad (const juce::URL& urlToTest, std::function<void (bool)> callbackToUse)
-    : juce::Thread ("UrlTestLoad"),
-      url (urlToTest),
+    : BackgroundRequest ("UrlTestLoad", urlToTest, connectionTimeoutMilliseconds, numRedirectsToFollow),
       callback (std::move (callbackToUse))
 {
 }
@@ -401,19 +496,10 @@ UpdateMessageViewer::TestLoad::~TestLoad()
     cancelPendingUpdate();
 }
 
-void UpdateMessageViewer::TestLoad::run()
+void UpdateMessageViewer::TestLoad::receive (WebRequestStream& reply)
 {
-    WebRequestStream request (url, connectionTimeoutMilliseconds, numRedirectsToFollow);
-
-    if (! canceller.begin (request))
-        return;
-
-    // Declared after the request, so it is withdrawn before the request goes.
-    const ScopedAction withdrawRequest ([this] { canceller.end(); });
-
     // Only the status matters: the body is not read.
-    loadedOk = request.connect() && request.getStatusCode() == 200;
-    triggerAsyncUpdate();
+    loadedOk = reply.getStatusCode() == 200;
 }
 
 void UpdateMessageViewer::TestLoad::handleAsyncUpdate()
@@ -421,18 +507,12 @@ void UpdateMessageViewer::TestLoad::handleAsyncUpdate()
     if (callback)
         callback (loadedOk);
 
-    finished.fire();
+    BackgroundRequest::handleAsyncUpdate();
 }
 
 void UpdateMessageViewer::TestLoad::stop()
 {
-    signalThreadShouldExit();
-
-    // Cancelling ends a connect that waits on a stalled server at once, so the thread never
-    // has to be killed.
-    canceller.cancel();
-
-    stopThread (stopTimeoutMilliseconds);
+    BackgroundRequest::stop (stopTimeoutMilliseconds);
 }
 
 //==============================================================================

@@ -7,20 +7,20 @@
 #include "Core/Object.h"
 #include "InstallerDownload.h"
 #include "InstanceListView.h"
-#include "Platform/RequestCanceller.h"
+#include "BackgroundRequest.h"
 #include "UpdateInstallerLauncher.h"
 #include "UpdateQuery.h"
 #include "Widgets/Label.h"
 #include "Widgets/OverlayModalDialog.h"
 #include "Widgets/ProgressBar.h"
-#include "Widgets/TextButton.h"
+#include "Widgets/WrappingLabel.h"
+#include "Widgets/WrappingTextButton.h"
 
 
 // The card that tells of a newer version or shows a server message: the page in a web view
 // that follows only allowed links, or, on a narrow update card, a compact summary with a
 // button that opens the page in the user's browser; and the buttons below.
 class UpdateMessageViewer : public juce::Component,
-                            public juce::URL::DownloadTaskListener,
                             public Object
 {
 public:
@@ -62,11 +62,11 @@ public:
     void skipThisVersion();
     void openReleaseNotes();
 
-    // The installer download (the button's slot), its report on JUCE's download thread, and
-    // the hand-off to the update helper with its result.
+    // The installer download (the button's slot), its progress and its end, and the
+    // hand-off to the update helper with its result; all on the message thread.
     void startDownload();
-    void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
-    void finished (juce::URL::DownloadTask* task, bool success) override;
+    void progress (juce::int64 bytesDownloaded, juce::int64 totalLength);
+    void downloadFinished();
     void startInstallation();
     void installerFinished (const UpdateInstallerLauncher::Result& result);
 
@@ -83,12 +83,16 @@ public:
     std::unique_ptr<SimpleWebBrowserComponent> browser;
     ProgressBar progressBar;
     InstanceListView instanceList;
-    Label titleLabel { {} };
-    Label statusLabel { {} };
-    TextButton closeButton;
-    TextButton skipButton;
-    TextButton releaseNotesButton;
-    TextButton downloadButton;
+
+    // Shows the list, which may be longer than the card, row by row; made when the list is
+    // shown (a viewport needs the desktop, which a card off screen never does).
+    std::unique_ptr<juce::Viewport> instanceViewport;
+    WrappingLabel titleLabel { {} };
+    WrappingLabel statusLabel { {} };
+    WrappingTextButton closeButton;
+    WrappingTextButton skipButton;
+    WrappingTextButton releaseNotesButton;
+    WrappingTextButton downloadButton;
     juce::String pageUrl;
     juce::StringArray whitelist;
     bool messageMode = false;
@@ -96,22 +100,34 @@ public:
     UpdateQuery::DownloadInfo downloadInfo;
     juce::File tempFile;
     juce::File targetFile;
-    std::unique_ptr<juce::URL::DownloadTask> downloadTask;
+    std::unique_ptr<InstallerDownload::Transfer> downloadTask;
     std::unique_ptr<UpdateInstallerLauncher> installerLauncher;
 
 private:
-    void downloadStarted (std::unique_ptr<juce::URL::DownloadTask> task);
-    void setProgress (juce::int64 bytesDownloaded, juce::int64 totalLength);
     void reportCouldNotStart();
     void reportDownloadFailed();
     void reportChecksumMismatch();
     void closeAfterDownload();
     void setCardHeight (int height);
 
-    // The transfer reaches the card only through the relay, which the card detaches when it
-    // goes; calls handed to the message thread carry the weak reference.
-    std::shared_ptr<InstallerDownload::Relay> downloadRelay;
-    juce::Component::SafePointer<UpdateMessageViewer> selfReference;
+    // The card's rows for its current state, top to bottom, each with the components that
+    // share it side by side and its height; a flexible row takes what the others leave.
+    struct Row
+    {
+        std::vector<juce::Component*> components;
+        int height = 0;
+        bool flexible = false;
+    };
+
+    // Which children the state shows; the layout and the measures follow from them.
+    void showChildrenOfState();
+    std::vector<Row> makeRows (int contentWidth);
+    int getMargin() const;
+    int getGap() const;
+
+    // The height the rows need, a flexible row counted with the given height.
+    int getNeededHeight (int flexibleRowHeight);
+
     bool pageClosed = false;
 
     // The page view is built only while the card is on screen in a form that shows it: a
@@ -144,9 +160,7 @@ public:
 
 // Checks on a thread of its own that a page answers with status 200, then reports on the
 // message thread. Stopping it cancels a request that waits on the network.
-class UpdateMessageViewer::TestLoad : public juce::Thread,
-                                      public juce::AsyncUpdater,
-                                      public Object
+class UpdateMessageViewer::TestLoad : public BackgroundRequest
 {
 public:
     static constexpr int connectionTimeoutMilliseconds = 5000;
@@ -158,19 +172,16 @@ public:
 
     juce::String getClassName() const override { return "TestLoad"; }
 
-    void run() override;
     void handleAsyncUpdate() override;
 
     // Ends a request in progress and waits for the thread.
     void stop();
 
-    Nano::Signal<void()> finished;
-    juce::URL url;
     std::function<void (bool)> callback;
     std::atomic<bool> loadedOk { false };
 
 private:
-    RequestCanceller canceller;
+    void receive (WebRequestStream& reply) override;
 };
 
 // A pending update notice: owns the page check until it has answered.

@@ -2,24 +2,14 @@
 // helper and the installation result.
 #include "UpdateMessageViewer.h"
 
-#include "Platform/UrlLauncher.h"
-
 namespace
 {
 constexpr int downloadingHeight = 85;
 constexpr int statusHeight = 50;
-constexpr int listMargins = 40;
-const juce::String installAction ("install_update");
 
-// Hands one call of the card to the message thread, for as long as the card exists.
-void post (juce::Component::SafePointer<UpdateMessageViewer> card, std::function<void (UpdateMessageViewer&)> call)
-{
-    juce::MessageManager::callAsync ([card, call = std::move (call)]
-    {
-        if (auto* viewer = card.getComponent())
-            call (*viewer);
-    });
-}
+// The least a shown progress bar gets: what a message card's 85 px leave it.
+constexpr int minimumProgressBarHeight = 7;
+const juce::String installAction ("install_update");
 } // namespace
 
 void UpdateMessageViewer::startDownload()
@@ -66,91 +56,63 @@ void UpdateMessageViewer::startDownload()
         return;
     }
 
-    // The message thread never waits on the network: the transfer is created on a thread of
-    // its own and handed back here while the card still exists.
-    selfReference = this;
-    downloadRelay = std::make_shared<InstallerDownload::Relay> (*this);
-    InstallerDownload::startTransfer (juce::URL (downloadInfo.url), tempFile, downloadRelay,
-                                      [card = selfReference] (std::unique_ptr<juce::URL::DownloadTask> task)
-                                      {
-                                          if (auto* viewer = card.getComponent())
-                                              viewer->downloadStarted (std::move (task));
-                                      });
+    // The message thread never waits on the network: the transfer, the checksum and the move
+    // run on the transfer's own thread, which reports back here.
+    const auto install = downloadInfo.afterDownloadAction == installAction;
+    downloadTask = std::make_unique<InstallerDownload::Transfer> (juce::URL (downloadInfo.url), tempFile, downloadInfo.sha256,
+                                                                  install ? juce::File() : targetFile);
+    downloadTask->progressed.connect<&UpdateMessageViewer::progress> (this);
+    downloadTask->finished.connect<&UpdateMessageViewer::downloadFinished> (this);
+    downloadTask->startThread();
 
-    setSize (getWidth(), downloadingHeight);
+    // As tall as the status, a visible bar and the buttons need.
+    setSize (getWidth(), juce::jmax (downloadingHeight, getNeededHeight (minimumProgressBarHeight)));
 }
 
-void UpdateMessageViewer::downloadStarted (std::unique_ptr<juce::URL::DownloadTask> task)
-{
-    if (task == nullptr)
-    {
-        reportCouldNotStart();
-        return;
-    }
-
-    downloadTask = std::move (task);
-}
-
-void UpdateMessageViewer::progress (juce::URL::DownloadTask*, juce::int64 bytesDownloaded, juce::int64 totalLength)
-{
-    post (selfReference, [bytesDownloaded, totalLength] (UpdateMessageViewer& viewer) { viewer.setProgress (bytesDownloaded, totalLength); });
-}
-
-void UpdateMessageViewer::setProgress (juce::int64 bytesDownloaded, juce::int64 totalLength)
+void UpdateMessageViewer::progress (juce::int64 bytesDownloaded, juce::int64 totalLength)
 {
     // Without a known length (0, or -1 when the server sends none) the bar stays busy.
     progressBar.setProgress (totalLength > 0 ? (double) bytesDownloaded / (double) totalLength : -1.0);
 }
 
-void UpdateMessageViewer::finished (juce::URL::DownloadTask* task, bool success)
+void UpdateMessageViewer::downloadFinished()
 {
-    const auto card = selfReference;
+    using Outcome = InstallerDownload::Transfer::Outcome;
+    const juce::Component::SafePointer<UpdateMessageViewer> card (this);
 
-    // JUCE's transfer on this system starts even when no connection comes about; it then
-    // ends without any reply status.
-    if (task == nullptr || (! success && task->statusCode() == 0))
+    switch (downloadTask->getOutcome())
     {
-        post (card, [] (UpdateMessageViewer& viewer) { viewer.reportCouldNotStart(); });
-        return;
-    }
+        case Outcome::couldNotStart:
+            reportCouldNotStart();
+            return;
 
-    if (! success || task->statusCode() != 200)
-    {
-        post (card, [] (UpdateMessageViewer& viewer) { viewer.reportDownloadFailed(); });
-        return;
-    }
+        case Outcome::checksumMismatch:
+            reportChecksumMismatch();
+            return;
 
-    if (InstallerDownload::getSha256Text (tempFile) != downloadInfo.sha256)
-    {
-        post (card, [] (UpdateMessageViewer& viewer) { viewer.reportChecksumMismatch(); });
-        tempFile.deleteFile();
-        return;
-    }
-
-    if (downloadInfo.afterDownloadAction == installAction)
-    {
-        post (card, [card] (UpdateMessageViewer&)
-        {
+        case Outcome::verified:
             juce::Timer::callAfterDelay (100, [card]
             {
                 if (auto* viewer = card.getComponent())
                     viewer->startInstallation();
             });
-        });
-        return;
+            return;
+
+        case Outcome::saved:
+            // Closing destroys the card and the transfer, which is still in its own report.
+            targetFile = downloadTask->getSavedFile();
+            juce::MessageManager::callAsync ([card]
+            {
+                if (auto* viewer = card.getComponent())
+                    viewer->closeAfterDownload();
+            });
+            return;
+
+        case Outcome::failed:
+        default:
+            reportDownloadFailed();
+            return;
     }
-
-    const auto saved = InstallerDownload::moveToTarget (tempFile, targetFile);
-
-    if (saved == juce::File())
-    {
-        post (card, [] (UpdateMessageViewer& viewer) { viewer.reportDownloadFailed(); });
-        return;
-    }
-
-    targetFile = saved;
-    UrlLauncher::showFolder (saved.getParentDirectory());
-    post (card, [] (UpdateMessageViewer& viewer) { viewer.closeAfterDownload(); });
 }
 
 void UpdateMessageViewer::reportCouldNotStart()
@@ -196,7 +158,8 @@ void UpdateMessageViewer::showStatus (const juce::String& text, const juce::Stri
     if (buttonText.isNotEmpty())
         closeButton.setButtonText (buttonText);
 
-    setCardHeight (statusHeight);
+    // A status taller than one line, and the button row below it, stay on the card.
+    setCardHeight (juce::jmax (statusHeight, getNeededHeight (0)));
 }
 
 void UpdateMessageViewer::showFailure (const juce::String& text)
@@ -239,9 +202,9 @@ void UpdateMessageViewer::installerFinished (const UpdateInstallerLauncher::Resu
                                          : TRANS ("Please close the following applications to complete the installation"),
                          juce::dontSendNotification);
 
-    const auto wanted = juce::roundToInt ((double) instanceList.getPreferredHeight() + statusLabel.getHeight()
-                                          + listMargins + closeButton.getHeight());
-    setCardHeight (juce::jmax (getHeight(), wanted));
+    // The whole list when the editor has room for it; otherwise the overlay bounds the card
+    // and the list scrolls.
+    setCardHeight (juce::jmax (getHeight(), getNeededHeight (instanceList.getPreferredHeight())));
 }
 
 void UpdateMessageViewer::setCardHeight (int height)

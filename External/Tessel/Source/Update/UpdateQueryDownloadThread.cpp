@@ -1,17 +1,14 @@
 #include "UpdateQueryDownloadThread.h"
 
-#include "Core/ScopedAction.h"
 #include "Platform/WebRequestStream.h"
 
 namespace
 {
 constexpr auto signatureHeader = "X-Updater-Signature";
-constexpr int numRedirectsToFollow = 5;
 } // namespace
 
 UpdateQuery::DownloadThread::DownloadThread (const juce::URL& urlToFetch)
-    : juce::Thread ("UpdateQuery"),
-      url (urlToFetch)
+    : BackgroundRequest ("UpdateQuery", urlToFetch, connectionTimeoutMilliseconds, numRedirectsToFollow)
 {
 }
 
@@ -21,35 +18,20 @@ UpdateQuery::DownloadThread::~DownloadThread()
     jassert (! isThreadRunning());
 }
 
-void UpdateQuery::DownloadThread::run()
+void UpdateQuery::DownloadThread::receive (WebRequestStream& reply)
 {
-    // Every way out of run is followed by exactly one finished on the message thread.
-    const ScopedAction notification ([this] { notifyFinished(); });
-    download();
-}
-
-void UpdateQuery::DownloadThread::download()
-{
-    WebRequestStream request (url, connectionTimeoutMilliseconds, numRedirectsToFollow);
-
-    if (! canceller.begin (request))
+    if (reply.getStatusCode() != 200)
         return;
 
-    // Declared after the request, so it is withdrawn before the request goes.
-    const ScopedAction withdrawRequest ([this] { canceller.end(); });
-
-    if (! request.connect() || request.getStatusCode() != 200)
-        return;
-
-    signature = request.getResponseHeaders()[signatureHeader];
+    signature = reply.getResponseHeaders()[signatureHeader];
 
     if (signature.isEmpty())
     {
-        request.cancel();
+        reply.cancel();
         return;
     }
 
-    if (request.isExhausted())
+    if (reply.isExhausted())
     {
         completed = true;
         return;
@@ -68,7 +50,7 @@ void UpdateQuery::DownloadThread::download()
         if (threadShouldExit())
             return;
 
-        const auto numRead = request.read (piece.get(), readSize);
+        const auto numRead = reply.read (piece.get(), readSize);
 
         if (numRead > 0)
         {
@@ -78,12 +60,12 @@ void UpdateQuery::DownloadThread::download()
 
         if (total > maximumBodySize)
         {
-            request.cancel();
+            reply.cancel();
             return;
         }
 
         // A transfer that broke off ends here too: its partial body fails verification.
-        if (request.isExhausted())
+        if (reply.isExhausted())
         {
             completed = true;
             return;
@@ -91,23 +73,7 @@ void UpdateQuery::DownloadThread::download()
     }
 }
 
-void UpdateQuery::DownloadThread::notifyFinished()
-{
-    triggerAsyncUpdate();
-}
-
-void UpdateQuery::DownloadThread::handleAsyncUpdate()
-{
-    finished.fire();
-}
-
 void UpdateQuery::DownloadThread::stop()
 {
-    signalThreadShouldExit();
-
-    // Cancelling from here ends a connect or read that waits on the network, which the exit
-    // flag alone would only reach after the server's next move.
-    canceller.cancel();
-
-    stopThread (stopTimeoutMilliseconds);
+    BackgroundRequest::stop (stopTimeoutMilliseconds);
 }
