@@ -60,6 +60,11 @@ public:
     juce::String previousPath;
 };
 
+juce::File testBuildBundle()
+{
+    return juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
 struct EditorRun
 {
     ProgramRun program;
@@ -82,6 +87,12 @@ protected:
     {
         ::unsetenv ("ZELK_TEST_UPDATE_URL");
         ::unsetenv ("ZELK_TEST_UPDATE_PUBLIC_KEY");
+    }
+
+    void setMessageReply (const juce::String& pageUrl, const juce::String& whitelistEntry)
+    {
+        setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 0, "messages": [)"
+                  R"({"id": 1, "url": ")" + pageUrl + R"(", "whitelist": [")" + whitelistEntry + R"("]}]})");
     }
 
     void setReply (const juce::String& json)
@@ -113,9 +124,8 @@ protected:
         const auto snapshot = TestEnvironment::getArtefactsFolder().getChildFile ("update-card-" + name + ".png");
         snapshot.deleteFile();
 
-        const auto bundle = juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
         EditorRun run;
-        run.program = HostProgram::host ({ "editor", bundle.getFullPathName(), "--snapshot", snapshot.getFullPathName(),
+        run.program = HostProgram::host ({ "editor", testBuildBundle().getFullPathName(), "--snapshot", snapshot.getFullPathName(),
                                            "--steps", steps });
         run.result = run.program.json();
         run.snapshot = juce::ImageFileFormat::loadFrom (snapshot);
@@ -260,9 +270,7 @@ TEST_F (UpdateCardInHost, AMessageShowsItsPageOnTheDarkCardAndLaunchesOnlyWhatLe
     // The message page moves on to a whitelisted page, which then tries to leave.
     setPage ("message", 200, pageGoingTo (server.getPageUrl ("inside", "next.html")));
     setPage ("inside", 200, pageGoingTo (outside));
-    setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 0, "messages": [)"
-              R"({"id": 1, "url": ")" + server.getPageUrl ("message", "welcome.html") + R"(", "whitelist": [")"
-              + server.getPageUrl ("inside", "*") + R"("]}]})");
+    setMessageReply (server.getPageUrl ("message", "welcome.html"), server.getPageUrl ("inside", "*"));
 
     const auto run = runEditor ("message", "wait:9000;probe:card");
     ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
@@ -301,4 +309,21 @@ TEST_F (UpdateCardInHost, ClosingTheEditorWhileItsPageStallsEndsTheCheckWithoutK
     EXPECT_TRUE (threadNames (run.result, "checking").contains ("UrlTestLoad"));
     EXPECT_FALSE (threadNames (run.result, "closed").contains ("UrlTestLoad"));
     EXPECT_LT ((double) run.result["closeMilliseconds"], (double) UpdateMessageViewer::TestLoad::stopTimeoutMilliseconds);
+}
+
+// Message cards opened and closed fifty times in one host, each in an instance of its own:
+// every card's web view runs in the program shipped beside the plug-in, not in a fork of
+// the host, and none of them keeps the host from closing it.
+TEST_F (UpdateCardInHost, FiftyMessageCardsOpenAndCloseWithoutAHang)
+{
+    setPage ("message", 200, "<html><body style='margin:0;background:#00ff00'></body></html>");
+    setMessageReply (server.getPageUrl ("message", "welcome.html"), server.getPageUrl ("message", "*"));
+
+    const auto run = HostProgram::host ({ "message-cards", testBuildBundle().getFullPathName(), "--cycles", "50" }, 540000);
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+    const auto result = run.json();
+    EXPECT_EQ ((int) result["webViews"], 50) << run.standardError;
+    EXPECT_EQ (result["webViewPrograms"].toString(), "ZelkWebView");
+    EXPECT_EQ ((int) result["childrenLeft"], 0);
 }
