@@ -35,6 +35,10 @@ target_compile_definitions(ZelkJuce
 
 # The web view: JUCE's browser on Linux runs WebKitGTK in a child process and loads GTK and
 # WebKit there with dlopen, so only their headers are needed to build, not their libraries.
+# For a plug-in that child is the program ZelkWebView beside the plug-in's library
+# (External/Tessel/WebView).
+target_compile_definitions(ZelkJuce PRIVATE JUCE_WEB_BROWSER_CHILD_PROGRAM="ZelkWebView")
+
 target_include_directories(ZelkJuce
     PRIVATE
         $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -30,6 +30,11 @@ juce::String pageGoingTo (const juce::String& target)
          + target + "'; }, 300); });</script></body></html>";
 }
 
+juce::File testBuildBundle()
+{
+    return juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
 struct EditorRun
 {
     ProgramRun program;
@@ -52,6 +57,12 @@ protected:
     {
         ::unsetenv ("ZELK_TEST_UPDATE_URL");
         ::unsetenv ("ZELK_TEST_UPDATE_PUBLIC_KEY");
+    }
+
+    void setMessageReply (const juce::String& pageUrl, const juce::String& whitelistEntry)
+    {
+        setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 0, "messages": [)"
+                  R"({"id": 1, "url": ")" + pageUrl + R"(", "whitelist": [")" + whitelistEntry + R"("]}]})");
     }
 
     void setReply (const juce::String& json)
@@ -83,9 +94,8 @@ protected:
         const auto snapshot = TestEnvironment::getArtefactsFolder().getChildFile ("update-card-" + name + ".png");
         snapshot.deleteFile();
 
-        const auto bundle = juce::File (ZELK_TEST_BUILD_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
         EditorRun run;
-        run.program = HostProgram::host ({ "editor", bundle.getFullPathName(), "--snapshot", snapshot.getFullPathName(),
+        run.program = HostProgram::host ({ "editor", testBuildBundle().getFullPathName(), "--snapshot", snapshot.getFullPathName(),
                                            "--steps", steps });
         run.result = run.program.json();
         run.snapshot = juce::ImageFileFormat::loadFrom (snapshot);
@@ -216,9 +226,7 @@ TEST_F (UpdateCardInHost, AMessageShowsItsPageOnTheDarkCardAndLaunchesOnlyWhatLe
     // The message page moves on to a whitelisted page, which then tries to leave.
     setPage ("message", 200, pageGoingTo (server.getPageUrl ("inside", "next.html")));
     setPage ("inside", 200, pageGoingTo (outside));
-    setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 0, "messages": [)"
-              R"({"id": 1, "url": ")" + server.getPageUrl ("message", "welcome.html") + R"(", "whitelist": [")"
-              + server.getPageUrl ("inside", "*") + R"("]}]})");
+    setMessageReply (server.getPageUrl ("message", "welcome.html"), server.getPageUrl ("inside", "*"));
 
     // The page that tries to leave is the second one shown, and it stays on the card.
     const auto run = runEditor ("message", "wait-file:" + opener.getRecordFile().getFullPathName() + ";"
@@ -284,7 +292,7 @@ TEST_F (UpdateCardInHost, ADownloadThatTheServerNeverAnswersHoldsNothingUp)
         SCOPED_TRACE (name);
         const auto requestsBefore = countRequests ("installer", false);
         const auto run = runEditor (juce::String ("stalled-download-") + name,
-                                    "wait:3500;click:73,165;wait:1000;probe:downloading;snapshot:"
+                                    EditorColours::waitFor (cardBorder, EditorColours().card) + ";click:73,165;wait-thread:UpdateDownload;probe:downloading;snapshot:"
                                     + TestEnvironment::getArtefactsFolder().getChildFile ("update-card-stalled-download.png").getFullPathName()
                                     + ";" + ending);
         ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
@@ -308,4 +316,21 @@ TEST_F (UpdateCardInHost, ADownloadThatTheServerNeverAnswersHoldsNothingUp)
         std::cout << name << ": ending step " << (double) (*steps)[endingStep] << " ms, editor close "
                   << (double) run.result["closeMilliseconds"] << " ms, unload " << (double) run.result["unloadMilliseconds"] << " ms" << std::endl;
     }
+}
+
+// Message cards opened and closed fifty times in one host, each in an instance of its own:
+// every card's web view runs in the program shipped beside the plug-in, not in a fork of
+// the host, and none of them keeps the host from closing it.
+TEST_F (UpdateCardInHost, FiftyMessageCardsOpenAndCloseWithoutAHang)
+{
+    setPage ("message", 200, "<html><body style='margin:0;background:#00ff00'></body></html>");
+    setMessageReply (server.getPageUrl ("message", "welcome.html"), server.getPageUrl ("message", "*"));
+
+    const auto run = HostProgram::host ({ "message-cards", testBuildBundle().getFullPathName(), "--cycles", "50" }, 540000);
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+    const auto result = run.json();
+    EXPECT_EQ ((int) result["webViews"], 50) << run.standardError;
+    EXPECT_EQ (result["webViewPrograms"].toString(), "ZelkWebView");
+    EXPECT_EQ ((int) result["childrenLeft"], 0);
 }

@@ -40,8 +40,10 @@ void PrintTo (const RenderCase& c, std::ostream* stream)
         *stream << ", knob " << value << " from block " << block;
 }
 
-// Runs "ZelkHost render" on the input and returns what the plug-in made of it.
-juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& input, const RenderCase& c)
+// Runs "ZelkHost render" on the input and returns what the plug-in made of it; with
+// somewhere to put them, the host also counts the allocations of its processing calls.
+juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& input, const RenderCase& c,
+                                              juce::var* allocationCounts = nullptr)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render", {});
     folder.createDirectory();
@@ -56,13 +58,22 @@ juce::AudioBuffer<float> renderThroughPlugin (const juce::AudioBuffer<float>& in
         return output;
     }
 
-    const auto run = HostProgram::host ({ "render", HostProgram::getPluginBundle().getFullPathName(),
-                                          inputFile.getFullPathName(), outputFile.getFullPathName(),
-                                          "--rate", juce::String (c.sampleRate), "--block", juce::String (c.blockSize),
-                                          "--channels", juce::String (c.numChannels),
-                                          "--schedule", scheduleText (c.schedule) });
+    juce::StringArray arguments { "render", HostProgram::getPluginBundle().getFullPathName(),
+                                  inputFile.getFullPathName(), outputFile.getFullPathName(),
+                                  "--rate", juce::String (c.sampleRate), "--block", juce::String (c.blockSize),
+                                  "--channels", juce::String (c.numChannels),
+                                  "--schedule", scheduleText (c.schedule) };
+
+    if (allocationCounts != nullptr)
+        arguments.add ("--count-allocations");
+
+    const auto run = HostProgram::host (arguments);
 
     EXPECT_EQ (run.exitCode, 0) << run.standardError;
+
+    if (allocationCounts != nullptr)
+        *allocationCounts = run.json();
+
     double outputRate = 0.0;
     EXPECT_TRUE (WavFiles::read (outputFile, output, outputRate)) << run.standardError;
 
@@ -175,3 +186,22 @@ TEST (PluginRender, RecoversFromANonFiniteBurstByTheNextBlock)
     }
 }
 } // namespace
+
+// The host counts the heap allocations made on its processing thread during its processing
+// calls, JUCE's VST3 wrapper and hosting included: a whole render, with the knob moving,
+// makes none.
+TEST (PluginRender, AllocatesNothingOnTheAudioThread)
+{
+    const RenderCase cases[] { { 44100.0, 64, 2, { { 0, 0.1f }, { 300, 0.9f }, { 600, 0.4f } } },
+                               { 48000.0, 512, 1, { { 0, 0.7f }, { 20, 0.2f }, { 100, 1.0f } } } };
+
+    for (const auto& c : cases)
+    {
+        const auto input = TestSignals::makeDrums (c.numChannels, (int) (2 * c.sampleRate), c.sampleRate);
+        juce::var counts;
+        renderThroughPlugin (input, c, &counts);
+
+        EXPECT_EQ ((int) counts["blocks"], (input.getNumSamples() + c.blockSize - 1) / c.blockSize);
+        EXPECT_EQ ((juce::int64) counts["allocations"], 0) << "blocks of " << c.blockSize;
+    }
+}

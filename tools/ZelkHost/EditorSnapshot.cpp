@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "DrumLoop.h"
+#include "ProcessProbe.h"
 #include "WavFiles.h"
 #include "XErrorHandling.h"
 
@@ -208,33 +209,16 @@ private:
     FakeKey fakeKey = nullptr;
 };
 
-// The names of this process's threads, as /proc tells them.
-juce::StringArray getThreadNames()
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        names.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
-
-    return names;
-}
-
 // The names of this process's threads and its child processes.
 juce::var probeProcess()
 {
     juce::Array<juce::var> threads, children;
 
-    for (const auto& name : getThreadNames())
+    for (const auto& name : ProcessProbe::getThreadNames())
         threads.add (name);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
-
-        if (fields.size() > 2 && fields[1].getIntValue() == (int) ::getpid())
-            children.add (entry.getFile().getFileName().getIntValue());
-    }
+    for (auto child : ProcessProbe::getChildProcesses())
+        children.add (child);
 
     auto* probe = new juce::DynamicObject();
     probe->setProperty ("threads", threads);
@@ -388,7 +372,7 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             }
             else if (name == "wait-thread")
             {
-                if (! runMessageLoopUntil ([&] { return getThreadNames().contains (argument); }))
+                if (! runMessageLoopUntil ([&] { return ProcessProbe::getThreadNames().contains (argument); }))
                     error = "no thread named " + argument + " started";
             }
             else if (name == "probe")

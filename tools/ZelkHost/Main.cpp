@@ -3,9 +3,11 @@
 
 #include <iostream>
 
+#include "AllocationCounter.h"
 #include "CostTable.h"
 #include "DrumLoop.h"
 #include "EditorSnapshot.h"
+#include "MessageCards.h"
 #include "PluginHost.h"
 #include "WavFiles.h"
 #include "XErrorHandling.h"
@@ -17,7 +19,7 @@ const char* const usage = R"(usage:
   ZelkHost save-state <plugin.vst3> <state-file> [--knob v]
   ZelkHost load-state <plugin.vst3> <state-file> [--knob v]
   ZelkHost render <plugin.vst3> <in.wav> <out.wav> [--rate r] [--block n] [--channels c]
-                  [--schedule block:value,block:value,...]
+                  [--schedule block:value,block:value,...] [--count-allocations]
   ZelkHost drumloop <out.wav> [--rate r] [--channels c] [--seconds s]
   ZelkHost demo <plugin.vst3> <output-folder>
   ZelkHost idle <plugin.vst3> [--seconds s]
@@ -27,6 +29,7 @@ const char* const usage = R"(usage:
                                               key:keysym snapshot:file.png snapshot-menu:file.png
                                               click-menu probe:name close wait-file:path
                                               wait-colour:x,y,rrggbb wait-thread:name
+  ZelkHost message-cards <plugin.vst3> [--cycles n] [--settle ms]
   ZelkHost cost <plugin.vst3> [--knobs v,v,...] [--lv2 uri,uri,...] [--seconds s] [--rounds n]
 )";
 
@@ -155,6 +158,9 @@ int render (const juce::ArgumentList& args)
     if (! WavFiles::read (args[2].resolveAsFile(), input, fileRate))
         return fail ("cannot read " + args[2].text);
 
+    if (args.containsOption ("--count-allocations") && ! AllocationCounter::isAvailable())
+        return fail ("allocations are not counted in a sanitizer build");
+
     PluginHost::RenderOptions options;
     options.sampleRate = optionValue (args, "--rate", juce::String (fileRate)).getDoubleValue();
     options.blockSize = optionValue (args, "--block", "512").getIntValue();
@@ -177,6 +183,16 @@ int render (const juce::ArgumentList& args)
 
     if (! WavFiles::write (args[3].resolveAsFile(), output, options.sampleRate))
         return fail ("cannot write " + args[3].text);
+
+    // The heap allocations made on this thread during the processing calls, the plug-in's
+    // audio thread for the render.
+    if (args.containsOption ("--count-allocations"))
+    {
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("blocks", host.getRenderCounts().blocks);
+        result->setProperty ("allocations", (juce::int64) host.getRenderCounts().allocations);
+        printJson (result);
+    }
 
     return 0;
 }
@@ -309,6 +325,26 @@ int editor (const juce::ArgumentList& args)
     printJson (result);
     return 0;
 }
+// Opens and closes a message card in one instance after another.
+int messageCards (const juce::ArgumentList& args)
+{
+    MessageCards::Options options;
+    options.cycles = optionValue (args, "--cycles", "50").getIntValue();
+    options.settleMilliseconds = optionValue (args, "--settle", "500").getIntValue();
+
+    if (options.cycles <= 0 || options.settleMilliseconds < 0)
+        return fail ("the cycles must be positive and the settling time not negative");
+
+    juce::String error;
+    const auto result = MessageCards::run (args[1].resolveAsFile(), options, error);
+
+    if (error.isNotEmpty())
+        return fail (error);
+
+    printJson (result);
+    return 0;
+}
+
 // Measures the plug-in's cost beside LV2 plug-ins, alone and chained, in one run.
 int cost (const juce::ArgumentList& args)
 {
@@ -365,6 +401,7 @@ int main (int argc, char* argv[])
         { "demo", { 3, demo } },
         { "idle", { 2, idle } },
         { "editor", { 2, editor } },
+        { "message-cards", { 2, messageCards } },
         { "cost", { 2, cost } },
     };
 

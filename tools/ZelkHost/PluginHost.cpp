@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "AllocationCounter.h"
+
 bool PluginHost::load (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> types;
@@ -156,6 +158,8 @@ bool PluginHost::render (const juce::AudioBuffer<float>& input, juce::AudioBuffe
 
     juce::AudioBuffer<float> block (options.numChannels, options.blockSize);
     juce::MidiBuffer midi;
+    renderCounts = {};
+    const auto allocationsBefore = AllocationCounter::getCount();
 
     for (int start = 0, blockIndex = 0; start < numSamples; start += options.blockSize, ++blockIndex)
     {
@@ -170,12 +174,19 @@ bool PluginHost::render (const juce::AudioBuffer<float>& input, juce::AudioBuffe
             block.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), start, length);
 
         midi.clear();
-        instance->processBlock (block, midi);
+
+        {
+            const AllocationCounter::Scope counting;
+            instance->processBlock (block, midi);
+        }
+
+        ++renderCounts.blocks;
 
         for (int channel = 0; channel < options.numChannels; ++channel)
             output.copyFrom (channel, start, block, channel, 0, length);
     }
 
+    renderCounts.allocations = AllocationCounter::getCount() - allocationsBefore;
     instance->releaseResources();
     return true;
 }

@@ -32,6 +32,15 @@ public:
         std::map<int, float> knobSchedule; // block index -> knob value set before that block
     };
 
+    // What the last render's processing calls did on the thread that made them.
+    struct RenderCounts
+    {
+        int blocks = 0;
+        std::uint64_t allocations = 0;
+    };
+
+    const RenderCounts& getRenderCounts() const { return renderCounts; }
+
     bool render (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                  const RenderOptions& options, juce::String& error);
 
@@ -39,4 +48,5 @@ private:
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    RenderCounts renderCounts;
 };

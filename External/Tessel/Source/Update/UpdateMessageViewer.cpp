@@ -1,7 +1,5 @@
 #include "UpdateMessageViewer.h"
 
-#include <cstdlib>
-
 #include "Core/SharedSettings.h"
 #include "LookAndFeel/TesselColours.h"
 #include "Platform/UrlLauncher.h"
@@ -18,18 +16,6 @@ constexpr int compactCardMargin = 0;
 constexpr int compactGap = 6;
 constexpr int messageCardMargin = 4;
 constexpr juce::int64 messageCardColour = 0xff1e1e1e;
-
-// JUCE's web view on Linux loads WebKit into this process and then forks a child that runs
-// WebKit without a new exec. Once loaded, WebKit's allocator keeps a thread of its own that
-// takes the allocator's lock now and then; a fork while it holds it leaves the child stuck
-// for good, and the host with it when the view is closed. With the system allocator, which
-// WebKit chooses when "Malloc" is set before it loads, there is no such thread.
-void prepareWebKitForFork()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    ::setenv ("Malloc", "1", 0);
-   #endif
-}
 } // namespace
 
 //==============================================================================
@@ -177,7 +163,6 @@ void UpdateMessageViewer::updatePageView (bool shouldShowPage)
 
         if (card->isShowingPage() && card->isShowing() && card->browser == nullptr)
         {
-            prepareWebKitForFork();
             card->browser = std::make_unique<SimpleWebBrowserComponent> (card->whitelist, card->pageUrl);
             card->addAndMakeVisible (*card->browser);
             const juce::StringArray headers ("Accept: text/html");
