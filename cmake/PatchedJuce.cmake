@@ -98,4 +98,7 @@ string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${ZELK_JUCE_PACKAGE_DIR}" patchedCo
 file(WRITE ${patchedJuce}/package/JUCEConfig.cmake "${patchedConfig}")
 configure_file(${ZELK_JUCE_PACKAGE_DIR}/JUCEConfigVersion.cmake ${patchedJuce}/package/JUCEConfigVersion.cmake COPYONLY)
 
+# JUCE_DIR is set, not only searched: find_package would take a JUCE_DIR left in the cache by
+# an earlier configure (of the system's package) before any path given here.
+set(JUCE_DIR ${patchedJuce}/package CACHE PATH "JUCE's CMake package, pointed at the patched modules" FORCE)
 find_package(JUCE ${ZELK_JUCE_VERSION} EXACT CONFIG REQUIRED PATHS ${patchedJuce}/package NO_DEFAULT_PATH)
