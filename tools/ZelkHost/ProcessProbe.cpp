@@ -2,6 +2,14 @@
 
 #include <unistd.h>
 
+namespace
+{
+bool isDesktopSettingsQuery (const juce::String& programName)
+{
+    return programName == "gsettings" || programName == "dconf";
+}
+} // namespace
+
 juce::StringArray ProcessProbe::getThreadNames()
 {
     juce::StringArray names;
@@ -22,7 +30,8 @@ juce::Array<int> ProcessProbe::getChildProcesses()
         const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
         const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
 
-        if (fields.size() > 2 && fields[1].getIntValue() == (int) ::getpid())
+        if (fields.size() > 2 && fields[1].getIntValue() == (int) ::getpid()
+            && ! isDesktopSettingsQuery (stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false)))
             children.add (entry.getFile().getFileName().getIntValue());
     }
 
