@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <future>
+#include <vector>
+
 #include "HostProgram.h"
 #include "TestEnvironment.h"
 #include "WavFiles.h"
@@ -164,4 +167,36 @@ TEST_F (EditorInHost, SilenceDrawsFlatTracesOnly)
     EXPECT_GT ((int) result["blocksProcessed"], 0);
     ASSERT_TRUE (snapshot.isValid());
     EXPECT_LT (countTraceRows (snapshot, { 10, 10, 180, 95 }), minimumTraceRows);
+}
+
+// A DAW user opens and closes the editor many times in one session. Each opening here is
+// closed as soon as the editor has resized itself to its stored width, while the host's
+// window still has that resize to answer; the next opening then runs the host's message loop.
+// A few host processes at once, each opening the editor ten times with audio running.
+TEST_F (EditorInHost, OpensAndClosesTenTimesInOneHostProcessWithoutACrashOrAnXError)
+{
+    TestEnvironment::writeSetting ("editorWidth", "200");
+    constexpr int openings = 10;
+    std::vector<std::future<ProgramRun>> runs;
+
+    for (int i = 0; i < 3; ++i)
+        runs.push_back (std::async (std::launch::async, []
+        {
+            return HostProgram::host ({ "editor", HostProgram::getPluginBundle().getFullPathName(), "--settle", "0",
+                                        "--reopen", juce::String (openings), "--attach-delay", "250" });
+        }));
+
+    for (auto& pending : runs)
+    {
+        const auto run = pending.get();
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+        const auto result = run.json();
+        EXPECT_EQ ((int) result["xErrors"], 0);
+        EXPECT_GT ((int) result["blocksProcessed"], 0);
+        ASSERT_EQ (result["reopenedWidths"].size(), openings);
+
+        for (int i = 0; i < openings; ++i)
+            EXPECT_EQ ((int) result["reopenedWidths"][i], 200) << "opening " << i;
+    }
 }
