@@ -1,8 +1,8 @@
 #include "AudioProcessor.h"
 
 #include "Core/LogLine.h"
-#include "Core/SharedSettings.h"
-#include "Core/StrictXml.h"
+#include "Platform/Files/SharedSettings.h"
+#include "Platform/Files/StrictXml.h"
 #include "editor/AudioProcessorEditor.h"
 
 #include <charconv>

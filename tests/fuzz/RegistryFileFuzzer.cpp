@@ -1,7 +1,7 @@
 // Any bytes in the registry stand-in file give a value or the default.
 #include "FuzzSupport.h"
 
-#include "Platform/SystemRegistry.h"
+#include "Platform/System/SystemRegistry.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // the signature header found among them goes to the signature check.
 #include "FuzzSupport.h"
 
-#include "Platform/ResponseHeaders.h"
+#include "Platform/Http/ResponseHeaders.h"
 #include "Update/UpdateQuery.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

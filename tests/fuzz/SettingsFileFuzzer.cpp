@@ -2,7 +2,7 @@
 // file and written back, which is where JUCE's own reader and writer broke.
 #include "FuzzSupport.h"
 
-#include "Core/SharedSettings.h"
+#include "Platform/Files/SharedSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

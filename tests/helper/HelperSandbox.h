@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ProcessSpawner.h"
+#include "Platform/Process/ProcessSpawner.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "HelperSandbox.h"
-#include "Platform/ProcessSpawner.h"
-#include "Platform/TemporaryFolder.h"
+#include "Platform/Process/ProcessSpawner.h"
+#include "Platform/Files/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Core/SharedSettings.h"
-#include "Core/StrictXml.h"
-#include "Platform/SystemRegistry.h"
+#include "Platform/Files/SharedSettings.h"
+#include "Platform/Files/StrictXml.h"
+#include "Platform/System/SystemRegistry.h"
 #include "QuietProcessor.h"
 #include "TestEnvironment.h"
 #include "TestSignals.h"

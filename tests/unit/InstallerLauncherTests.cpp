@@ -2,7 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "InstallerTestSupport.h"
-#include "Platform/TemporaryFolder.h"
+#include "Platform/Files/TemporaryFolder.h"
 #include "TestEnvironment.h"
 #include "Update/UpdateInstallerLauncher.h"
 

@@ -3,8 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include "HostProgram.h"
-#include "Platform/TemporaryFolder.h"
-#include "Platform/ProcessSpawner.h"
+#include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Process/ProcessSpawner.h"
 #include "TestEnvironment.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/ResponseHeaders.h"
+#include "Platform/Http/ResponseHeaders.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "Core/SharedSettings.h"
-#include "Platform/FileLock.h"
+#include "Platform/Files/SharedSettings.h"
+#include "Platform/Files/FileLock.h"
 #include "TestEnvironment.h"
 
 TEST (SettingsLock, LiesBesideTheSettingsFileAndExcludesOtherHolders)

@@ -41,6 +41,20 @@ struct PlainReceiver
     std::vector<int> values;
 };
 
+// A sender whose signal has two receivers, the newer one connected last (so it runs first).
+struct TwoReceivers
+{
+    TwoReceivers()
+    {
+        sender->fired.connect<&Receiver::onFire> (&older);
+        sender->fired.connect<&Receiver::onFire> (&newer);
+    }
+
+    std::vector<juce::String> journal;
+    std::unique_ptr<Sender> sender = std::make_unique<Sender>();
+    Receiver older { journal, "older" }, newer { journal, "newer" };
+};
+
 int countNodes (const Nano::Observer& observer)
 {
     int count = 0;
@@ -136,72 +150,57 @@ INSTANTIATE_TEST_SUITE_P (Signal, DestructionDuringFire, testing::Values (
 
 TEST (Signal, SlotThatDestroysTheSignalEndsTheFiringEvenWithConnectionsLeft)
 {
-    std::vector<juce::String> journal;
-    auto sender = std::make_unique<Sender>();
-    Receiver older (journal, "older"), newer (journal, "newer");
-
-    sender->fired.connect<&Receiver::onFire> (&older);
-    sender->fired.connect<&Receiver::onFire> (&newer);
+    TwoReceivers pair;
 
     // The newer slot runs first and destroys the signal: the older one must not run on a
     // freed list, and both receivers are left disconnected.
-    newer.onCall = [&] { sender.reset(); };
-    sender->fired.fire (1);
+    pair.newer.onCall = [&] { pair.sender.reset(); };
+    pair.sender->fired.fire (1);
 
-    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1" }));
-    EXPECT_TRUE (older.isEmpty());
-    EXPECT_TRUE (newer.isEmpty());
+    EXPECT_EQ (pair.journal, (std::vector<juce::String> { "newer:1" }));
+    EXPECT_TRUE (pair.older.isEmpty());
+    EXPECT_TRUE (pair.newer.isEmpty());
 }
 
 TEST (Signal, DestroyedInANestedFiringEndsTheOuterFiringToo)
 {
-    std::vector<juce::String> journal;
-    auto sender = std::make_unique<Sender>();
-    Receiver older (journal, "older"), newer (journal, "newer");
-
-    sender->fired.connect<&Receiver::onFire> (&older);
-    sender->fired.connect<&Receiver::onFire> (&newer);
+    TwoReceivers pair;
 
     // The first call fires again; within that nested firing the signal is destroyed.
     int depth = 0;
-    newer.onCall = [&]
+    pair.newer.onCall = [&]
     {
         if (++depth == 1)
-            sender->fired.fire (2);
+            pair.sender->fired.fire (2);
         else
-            sender.reset();
+            pair.sender.reset();
     };
 
-    sender->fired.fire (1);
-    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+    pair.sender->fired.fire (1);
+    EXPECT_EQ (pair.journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
 }
 
 TEST (Signal, ASlotThatThrowsLeavesNothingOfItsFiringBehind)
 {
-    std::vector<juce::String> journal;
-    auto sender = std::make_unique<Sender>();
-    Receiver older (journal, "older"), newer (journal, "newer");
-
-    sender->fired.connect<&Receiver::onFire> (&older);
-    sender->fired.connect<&Receiver::onFire> (&newer);
+    TwoReceivers pair;
 
     // The first call fires again and catches what that nested firing throws, then destroys
     // the signal. The nested firing is over, so the destruction must reach the outer one,
     // which ends at once: the older slot never runs on the freed list.
     int depth = 0;
-    newer.onCall = [&]
+    pair.newer.onCall = [&]
     {
         if (++depth == 1)
         {
             try
             {
-                sender->fired.fire (2);
+                pair.sender->fired.fire (2);
             }
             catch (const std::runtime_error&)
             {
             }
 
-            sender.reset();
+            pair.sender.reset();
         }
         else
         {
@@ -209,11 +208,11 @@ TEST (Signal, ASlotThatThrowsLeavesNothingOfItsFiringBehind)
         }
     };
 
-    sender->fired.fire (1);
+    pair.sender->fired.fire (1);
 
-    EXPECT_EQ (journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
-    EXPECT_TRUE (older.isEmpty());
-    EXPECT_TRUE (newer.isEmpty());
+    EXPECT_EQ (pair.journal, (std::vector<juce::String> { "newer:1", "newer:2" }));
+    EXPECT_TRUE (pair.older.isEmpty());
+    EXPECT_TRUE (pair.newer.isEmpty());
 }
 
 TEST (Signal, DestroyingEitherSideFirstLeavesTheOtherClean)

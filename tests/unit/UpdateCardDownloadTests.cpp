@@ -3,7 +3,7 @@
 
 #include "HostProgram.h"
 #include "InstallerTestSupport.h"
-#include "Platform/TemporaryFolder.h"
+#include "Platform/Files/TemporaryFolder.h"
 #include "StubOpener.h"
 #include "TestEnvironment.h"
 #include "Update/InstallerDownload.h"

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Platform/UrlLauncher.h"
+#include "Platform/Desktop/UrlLauncher.h"
 #include "StubOpener.h"
 #include "TestEnvironment.h"
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "Platform/UrlLauncher.h"
+#include "Platform/Desktop/UrlLauncher.h"
 #include "Resources/ResourceData.h"
 
 // The maker's identity, handed over by the build from the plug-in's own values.

@@ -1,7 +1,7 @@
 #include "BackgroundRequest.h"
 
 #include "Core/ScopedAction.h"
-#include "Platform/WebRequestStream.h"
+#include "Platform/Http/WebRequestStream.h"
 
 BackgroundRequest::BackgroundRequest (const juce::String& threadName, const juce::URL& urlToFetch,
                                       int connectionTimeoutMilliseconds, int numRedirectsToFollow)

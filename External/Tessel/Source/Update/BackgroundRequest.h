@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "Core/Object.h"
-#include "Platform/RequestCanceller.h"
+#include "Platform/Http/RequestCanceller.h"
 
 class WebRequestStream;
 

@@ -1,8 +1,8 @@
 #include "InstallerDownload.h"
 
-#include "Platform/TemporaryFolder.h"
-#include "Platform/UrlLauncher.h"
-#include "Platform/WebRequestStream.h"
+#include "Platform/Files/TemporaryFolder.h"
+#include "Platform/Desktop/UrlLauncher.h"
+#include "Platform/Http/WebRequestStream.h"
 
 juce::String InstallerDownload::getFileName (const UpdateQuery::DownloadInfo& info)
 {

@@ -1,9 +1,9 @@
 #include "UpdateInstallerLauncher.h"
 
 #include "Core/LogLine.h"
-#include "Platform/ProcessSpawner.h"
-#include "Platform/SystemRegistry.h"
-#include "Platform/TemporaryFolder.h"
+#include "Platform/Process/ProcessSpawner.h"
+#include "Platform/System/SystemRegistry.h"
+#include "Platform/Files/TemporaryFolder.h"
 
 #include <csignal>
 

@@ -1,9 +1,9 @@
 #include "UpdateMessageViewer.h"
 
-#include "Core/SharedSettings.h"
+#include "Platform/Files/SharedSettings.h"
 #include "LookAndFeel/TesselColours.h"
-#include "Platform/UrlLauncher.h"
-#include "Platform/WebRequestStream.h"
+#include "Platform/Desktop/UrlLauncher.h"
+#include "Platform/Http/WebRequestStream.h"
 
 namespace
 {

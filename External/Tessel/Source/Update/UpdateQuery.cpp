@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Core/LogLine.h"
-#include "Core/SharedSettings.h"
-#include "Platform/ProcessorArchitecture.h"
-#include "Platform/SystemRegistry.h"
+#include "Platform/Files/SharedSettings.h"
+#include "Platform/System/ProcessorArchitecture.h"
+#include "Platform/System/SystemRegistry.h"
 #include "UpdateQueryDownloadThread.h"
 
 #ifndef ZELK_UPDATE_SERVER_ROOT

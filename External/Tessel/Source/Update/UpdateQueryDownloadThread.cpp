@@ -1,6 +1,6 @@
 #include "UpdateQueryDownloadThread.h"
 
-#include "Platform/WebRequestStream.h"
+#include "Platform/Http/WebRequestStream.h"
 
 namespace
 {

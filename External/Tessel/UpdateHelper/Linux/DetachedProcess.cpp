@@ -1,6 +1,6 @@
 #include "DetachedProcess.h"
 
-#include "Platform/ProcessSpawner.h"
+#include "Platform/Process/ProcessSpawner.h"
 #include "SystemRoot.h"
 
 bool DetachedProcess::start (const juce::File& program, const juce::StringArray& arguments)

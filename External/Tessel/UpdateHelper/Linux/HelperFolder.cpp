@@ -1,6 +1,6 @@
 #include "HelperFolder.h"
 
-#include "Platform/TemporaryFolder.h"
+#include "Platform/Files/TemporaryFolder.h"
 #include "SystemRoot.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "PackageInstaller.h"
 
-#include "Platform/ProcessSpawner.h"
+#include "Platform/Process/ProcessSpawner.h"
 #include "SystemRoot.h"
 
 namespace

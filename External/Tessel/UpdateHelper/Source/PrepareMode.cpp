@@ -1,7 +1,7 @@
 #include "PrepareMode.h"
 
-#include "Platform/SystemRegistry.h"
-#include "Platform/TemporaryFolder.h"
+#include "Platform/System/SystemRegistry.h"
+#include "Platform/Files/TemporaryFolder.h"
 
 #include "Elevation.h"
 #include "ExecutableFile.h"

@@ -1,7 +1,7 @@
 #include "SharedSettings.h"
 
-#include "LogLine.h"
-#include "Platform/FileLock.h"
+#include "Core/LogLine.h"
+#include "FileLock.h"
 #include "StrictXml.h"
 
 namespace

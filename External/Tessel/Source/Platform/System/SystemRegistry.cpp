@@ -1,6 +1,6 @@
 #include "SystemRegistry.h"
 
-#include "Core/StrictXml.h"
+#include "Platform/Files/StrictXml.h"
 
 #if ! JUCE_WINDOWS
  #ifndef ZELK_REGISTRY_FILE
