@@ -94,11 +94,13 @@ public:
         return dialog != nullptr ? dynamic_cast<UpdateMessageViewer*> (&dialog->getContent()) : nullptr;
     }
 
-    // Presses the card's download button (JUCE delivers the click through the loop).
+    // Presses the card's download button (JUCE delivers the click through the loop). A quick
+    // download can end, and close the card, before the loop comes round to the check.
     static void clickDownload (UpdateMessageViewer& card)
     {
+        const juce::Component::SafePointer<UpdateMessageViewer> shown (&card);
         card.downloadButton.triggerClick();
-        TestEnvironment::runMessageLoopUntil ([&card] { return card.statusLabel.isVisible(); });
+        TestEnvironment::runMessageLoopUntil ([shown] { return shown == nullptr || shown->statusLabel.isVisible(); });
     }
 
     // Runs the loop until the card shows something else than its download state, or closes.
