@@ -1,34 +1,12 @@
 #include "LogText.h"
 
-#include <clocale>
+#include "Utf8Locale.h"
+
 #include <cwchar>
 #include <cwctype>
 
 namespace
 {
-// The C library's own UTF-8 decoder (it refuses overlong forms and surrogates) and its
-// character classes, independent of the process's locale.
-class Utf8Locale
-{
-public:
-    Utf8Locale() : locale (::newlocale (LC_CTYPE_MASK, "C.UTF-8", nullptr)), previous (locale != nullptr ? ::uselocale (locale) : nullptr) {}
-
-    ~Utf8Locale()
-    {
-        if (locale == nullptr)
-            return;
-
-        ::uselocale (previous);
-        ::freelocale (locale);
-    }
-
-    bool isAvailable() const noexcept { return locale != nullptr; }
-
-private:
-    locale_t locale;
-    locale_t previous;
-};
-
 void appendEscapedBytes (juce::String& result, const char* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
