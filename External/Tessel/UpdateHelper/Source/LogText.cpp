@@ -18,20 +18,17 @@ juce::String LogText::escape (const char* bytes, size_t size)
 {
     const Utf8Locale utf8;
     juce::String result;
-    std::mbstate_t state {};
 
     for (size_t offset = 0; offset < size;)
     {
         wchar_t character = 0;
-        const auto length = utf8.isAvailable() ? std::mbrtowc (&character, bytes + offset, size - offset, &state)
-                                               : (size_t) -1;
+        const auto length = utf8.decode (bytes + offset, size - offset, character);
 
-        if (length == (size_t) -1 || length == (size_t) -2 || length == 0)
+        if (length == 0)
         {
-            // Not valid UTF-8 here (or a zero byte): this one byte is escaped, the decoder
+            // Not valid UTF-8 here (or a zero byte): this one byte is escaped, the decoding
             // starts afresh after it.
             appendEscapedBytes (result, bytes + offset, 1);
-            state = {};
             ++offset;
             continue;
         }

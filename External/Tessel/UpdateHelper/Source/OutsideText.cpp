@@ -3,7 +3,6 @@
 #include "Utf8Locale.h"
 
 #include <cstring>
-#include <cwchar>
 
 juce::String OutsideText::fromBytes (const char* bytes, size_t size)
 {
@@ -11,7 +10,6 @@ juce::String OutsideText::fromBytes (const char* bytes, size_t size)
 
     juce::MemoryOutputStream text (size + 1);
     const Utf8Locale utf8;
-    std::mbstate_t state {};
 
     for (size_t offset = 0; offset < size;)
     {
@@ -23,18 +21,18 @@ juce::String OutsideText::fromBytes (const char* bytes, size_t size)
             continue;
         }
 
-        const auto length = utf8.isAvailable() ? std::mbrtowc (nullptr, bytes + offset, size - offset, &state) : (size_t) -1;
+        wchar_t character = 0;
 
-        if (length == (size_t) -1 || length == (size_t) -2 || length == 0)
+        if (const auto length = utf8.decode (bytes + offset, size - offset, character); length > 0)
+        {
+            text.write (bytes + offset, length);
+            offset += length;
+        }
+        else
         {
             text.write (replacement, 3);
-            state = {};
             ++offset;
-            continue;
         }
-
-        text.write (bytes + offset, length);
-        offset += length;
     }
 
     return text.toUTF8();
