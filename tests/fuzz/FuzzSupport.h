@@ -47,6 +47,26 @@ inline juce::File getScratchFolder()
     return folder;
 }
 
+// The bytes as a text from the parsed update reply holds them: a valid UTF-8 input decoded
+// and each character written again, as JUCE's JSON reader does; none for other input.
+inline juce::String toParsedText (const uint8_t* data, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const char*> (data);
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return {};
+
+    juce::MemoryOutputStream written;
+
+    for (juce::CharPointer_UTF8 character (bytes); character.getAddress() < bytes + size;)
+        if (const auto c = character.getAndAdvance(); c != 0)
+            written.appendUTF8Char (c);
+        else
+            break;
+
+    return written.toUTF8();
+}
+
 inline const juce::RSAKey& getProductKey()
 {
     static const juce::RSAKey key (AudioProcessor::getUpdateQueryOptions().publicKey);

@@ -32,10 +32,14 @@ TEST_P (HelperCommandLine, ChoosesTheModeAndExitCode)
     for (const auto& argument : GetParam().arguments)
         arguments.add (argument.replace ("<missing>", missing));
 
-    // "<ff>" stands for the byte 0xff, which is not UTF-8 and so cannot be put in a String:
-    // bash puts it in.
-    const auto prefix = arguments.joinIntoString (" ").contains ("<ff>")
-                            ? juce::StringArray { "/bin/bash", "-c", "exec \"$0\" \"${@//<ff>/$'\\xff'}\"" }
+    // "<ff>", "<80>" and "<overlong>" stand for bytes that are not UTF-8 (0xff, 0x80, and an
+    // overlong form) and so cannot be put in a String: bash puts them in.
+    const auto joined = arguments.joinIntoString (" ");
+    const auto prefix = joined.contains ("<ff>") || joined.contains ("<80>") || joined.contains ("<overlong>")
+                            ? juce::StringArray { "/bin/bash", "-c",
+                                                  "arguments=(); for a; do a=${a//<ff>/$'\\xff'}; a=${a//<80>/$'\\x80'}; "
+                                                  "a=${a//<overlong>/$'\\xf0\\x8b\\x8f\\x8f'}; arguments+=(\"$a\"); done; "
+                                                  "exec \"$0\" \"${arguments[@]}\"" }
                             : juce::StringArray();
     const auto status = sandbox.runHelper (arguments, prefix);
     EXPECT_TRUE (status.exitedWith (GetParam().exitCode)) << "code " << status.code;
@@ -84,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P (
                           { "About to install: <missing>\\x0aInstallation completed in 0 seconds.", "Installer file doesn't exist" },
                           "/PERFORM <missing>\\x0aInstallation completed in 0 seconds." },
         CommandLineCase { "controlsBackslashesAndInvalidBytes", { "/INSTALL", "a\x1b[2J\r\\x0a", juce::String (juce::CharPointer_UTF8 ("<ff>\xc3\xa9\t")) }, 0, {},
-                          "/INSTALL a\\x1b[2J\\x0d\\\\x0a \\xff\xc3\xa9\\x09" }),
+                          "/INSTALL a\\x1b[2J\\x0d\\\\x0a \\xff\xc3\xa9\\x09" },
+        // Bytes that are not UTF-8 reach the program's text as U+FFFD each.
+        CommandLineCase { "packagePathNotUtf8", { "/PERFORM", "<missing><80>x<overlong>" }, 255,
+                          { juce::String (juce::CharPointer_UTF8 ("About to install: <missing>\xef\xbf\xbdx"))
+                                + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd")), 4),
+                            "Installer file doesn't exist" },
+                          "/PERFORM <missing>\\x80x\\xf0\\x8b\\x8f\\x8f" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Without its own system root, the test build would work on the machine's own system.

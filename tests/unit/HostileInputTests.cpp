@@ -6,6 +6,7 @@
 #include "QuietProcessor.h"
 #include "TestEnvironment.h"
 #include "TestSignals.h"
+#include "Update/UpdateMessageViewer.h"
 
 // Bytes from outside (a host's state block, the settings file, the registry stand-in, a
 // typed knob text, a sample rate) end in "ignored" or "read", never in a crash or a hang.
@@ -144,13 +145,13 @@ protected:
     }
 };
 
+const char* const damagedSettingsFixtures[] { "element-after-text.settings", "doctype-then-be.settings",
+                                              "instruction-after-text.settings", "invalid-utf8-in-value.settings",
+                                              "hostile-xml-in-value.settings", "binary.settings", "other-root.settings" };
+
 TEST_F (HostileSettings, ADamagedFileGivesDefaultsAndIsNeverOverwritten)
 {
-    const char* damaged[] { "element-after-text.settings", "doctype-then-be.settings", "instruction-after-text.settings",
-                            "invalid-utf8-in-value.settings", "hostile-xml-in-value.settings", "binary.settings",
-                            "other-root.settings" };
-
-    for (const auto* name : damaged)
+    for (const auto* name : damagedSettingsFixtures)
     {
         SCOPED_TRACE (name);
         install (name);
@@ -209,6 +210,40 @@ TEST_F (HostileSettings, AFileDamagedAfterOpeningIsLeftAsItIs)
     juce::MemoryBlock after;
     ASSERT_TRUE (TestEnvironment::getSettingsFile().loadFileAsData (after));
     EXPECT_EQ (after, before);
+}
+
+TEST_F (HostileSettings, TheSkippedVersionIsReadOnlyFromAFileThatPassesTheCheck)
+{
+    install ("readable.settings");
+    QuietProcessor processor;
+    auto* settings = processor.appProperties.getUserSettings();
+    ASSERT_NE (settings, nullptr);
+
+    // Another instance skips a version: read afresh from the file.
+    {
+        juce::PropertiesFile other (TestEnvironment::getSettingsFile(), AudioProcessor::getSettingsOptions());
+        SharedSettings::setValue (other, UpdateMessageViewer::skipVersionKey, 65537);
+    }
+    EXPECT_EQ (UpdateMessageViewer::getSkippedVersion (settings), 65537);
+
+    // The file replaced while the host runs, as another program or a sync tool may do.
+    for (const auto* name : damagedSettingsFixtures)
+    {
+        SCOPED_TRACE (name);
+        install (name);
+        CapturingLogger log;
+        EXPECT_EQ (UpdateMessageViewer::getSkippedVersion (settings), 0);
+        EXPECT_TRUE (loggedUnreadable (log));
+    }
+
+    for (const auto* stored : { "99999999999", "x", "" })
+    {
+        SCOPED_TRACE (stored);
+        TestEnvironment::getSettingsFile().deleteFile();
+        juce::PropertiesFile other (TestEnvironment::getSettingsFile(), AudioProcessor::getSettingsOptions());
+        SharedSettings::setValue (other, UpdateMessageViewer::skipVersionKey, stored);
+        EXPECT_EQ (UpdateMessageViewer::getSkippedVersion (settings), 0);
+    }
 }
 
 TEST (HostileRegistry, StandInFilesAreReadOrGiveTheDefault)

@@ -50,9 +50,15 @@ struct FileNameCase
 
 class FileNameTest : public testing::TestWithParam<FileNameCase> {};
 
-TEST_P (FileNameTest, OnlyABareFileNameIsAccepted)
+TEST_P (FileNameTest, OnlyABareFileNameIsAcceptedAndJoinedAsText)
 {
-    EXPECT_EQ (InstallerDownload::isAcceptableFileName (juce::String::fromUTF8 (GetParam().fileName)), GetParam().accepted);
+    const auto name = juce::String::fromUTF8 (GetParam().fileName);
+    EXPECT_EQ (InstallerDownload::isAcceptableFileName (name), GetParam().accepted);
+
+    // The target is the folder's path, a separator and the name as it stands, or none.
+    const auto target = InstallerDownload::getTargetFile (getDownloads(), name);
+    EXPECT_EQ (target.getFullPathName(), GetParam().accepted ? getDownloads().getFullPathName() + "/" + name : juce::String());
+    EXPECT_EQ (InstallerDownload::getTargetFile ({}, name), juce::File());
 }
 
 INSTANTIATE_TEST_SUITE_P (Download, FileNameTest, testing::Values (
@@ -69,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P (Download, FileNameTest, testing::Values (
     FileNameCase { "LineFeed", "x\n.deb", false },
     FileNameCase { "Delete", "x\x7f.deb", false },
     FileNameCase { "NextLine", "x\xc2\x85.deb", false },
-    FileNameCase { "Accented", "Zelk-\xc3\xa9t\xc3\xa9.deb", true }),
+    FileNameCase { "Accented", "Zelk-\xc3\xa9t\xc3\xa9.deb", true },
+    FileNameCase { "HomeFolder", "~", false },
+    FileNameCase { "OtherUsersHome", "~daemon", false },
+    FileNameCase { "UnknownUsersHome", "~nosuchuser", false },
+    FileNameCase { "TildeInside", "Zelk~1.deb", true }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (InstallerDownloadFiles, NameComesFromTheReplyOrTheUrlsLastSegment)

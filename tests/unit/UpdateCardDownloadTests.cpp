@@ -325,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P (Card, CardFileNameTest, testing::Values (
     NameCase { "Parent", "../x.deb", "setup.deb" },
     NameCase { "Absolute", "/x.deb", "setup.deb" },
     NameCase { "Subfolder", "a/b.deb", "setup.deb" },
+    NameCase { "HomeFolder", "~", "setup.deb" },
+    NameCase { "UnknownUsersHome", "~nosuchuser", "setup.deb" },
     NameCase { "EmptyNameAndUrlEndingInSlash", "", "" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 

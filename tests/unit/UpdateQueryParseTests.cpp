@@ -125,6 +125,15 @@ TEST (UpdateQueryParse, RepliesAreTakenOrRefusedAsTheirKeysSay)
         { "a minus sign before a letter", withId (R"("status": "ok", "version_available": 65537, "x": -a)"), {}, false, 0, 0 },
         { "long digit runs inside texts do not count", withId (R"("status": "ok", "version_available": 65537, "x": "12345678901234567890e12345678901")"),
           {}, true, 65537, 0 },
+        { "a single-quoted text before deep nesting", withId (R"("status": "ok", "version_available": 65537, "q": '"', "x": )"
+                                                             + nested (13000)),
+          {}, false, 0, 0 },
+        { "a single-quoted text before a long number", withId (R"("status": "ok", "version_available": 65537, "q": '"', "x": )"
+                                                              + juce::String::repeatedString ("9", 40)),
+          {}, false, 0, 0 },
+        { "a closing bracket before any opening one", "]" + withId (R"("status": "ok", "version_available": 65537)"), {}, false, 0, 0 },
+        { "single quotes inside texts are text", withId (R"("status": "ok", "version_available": 65537, "release_notes": "it's '")"),
+          {}, true, 65537, 0 },
         { "brackets inside texts do not nest", withId (R"("status": "ok", "version_available": 65537, "release_notes": ")"
                                                        + juce::String::repeatedString ("[{\\\"", 100) + "\""),
           {}, true, 65537, 0 },

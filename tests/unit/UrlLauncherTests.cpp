@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,14 +43,27 @@ const LauncherCase launcherCases[] = {
     { "single_quote",             "https://x.example/' || touch /tmp/x; '",        UrlLauncher::webSchemes, false },
     { "backquote",                "https://x.example/`touch /tmp/x`",              UrlLauncher::webSchemes, false },
     { "mail_without_address",     "mailto:",                                       UrlLauncher::mailto,     false },
+    { "long_s_in_scheme",         "http\xc5\xbf://x.example/",                       UrlLauncher::webSchemes, false },
+    { "dotless_i_in_scheme",      "ma\xc4\xb1lto:support@vantorel.example",          UrlLauncher::mailto,     false },
 };
 
 class UrlLauncherCheck : public ::testing::TestWithParam<LauncherCase> {};
 
-TEST_P (UrlLauncherCheck, AcceptsOnlyAllowedSchemesWithoutControlCharactersOrQuotes)
+// The C locale, and a UTF-8 locale as GTK and Qt hosts set one, whose case folding maps
+// some letters outside ASCII onto ASCII ones.
+TEST_P (UrlLauncherCheck, AcceptsOnlyAllowedSchemesWithoutControlCharactersOrQuotesInAnyLocale)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (UrlLauncher::isAcceptable (juce::String::fromUTF8 (c.address), c.allowedSchemes), c.accepted);
+    const std::string previousLocale = std::setlocale (LC_ALL, nullptr);
+
+    for (const auto* locale : { "C", "C.UTF-8" })
+    {
+        SCOPED_TRACE (locale);
+        ASSERT_NE (std::setlocale (LC_ALL, locale), nullptr);
+        EXPECT_EQ (UrlLauncher::isAcceptable (juce::String::fromUTF8 (c.address), c.allowedSchemes), c.accepted);
+    }
+
+    std::setlocale (LC_ALL, previousLocale.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, UrlLauncherCheck, ::testing::ValuesIn (launcherCases),

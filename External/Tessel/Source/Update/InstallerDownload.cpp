@@ -14,7 +14,7 @@ juce::String InstallerDownload::getFileName (const UpdateQuery::DownloadInfo& in
 
 bool InstallerDownload::isAcceptableFileName (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\"))
+    if (name.isEmpty() || name.startsWithChar ('.') || name.startsWithChar ('~') || name.containsAnyOf ("/\\"))
         return false;
 
     for (const auto character : name)
@@ -32,6 +32,20 @@ juce::File InstallerDownload::getDownloadsFolder()
         return {};
 
     return home.getChildFile ("Downloads");
+}
+
+juce::File InstallerDownload::getTargetFile (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || ! isAcceptableFileName (name))
+        return {};
+
+    // Not getChildFile: it reads a leading "~" as a home folder and ".." as the parent.
+    const juce::File target (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+
+    if (target.getParentDirectory() != folder || target.getFileName() != name)
+        return {};
+
+    return target;
 }
 
 juce::File InstallerDownload::createTemporaryFile (const juce::String& extension)

@@ -15,11 +15,16 @@ struct InstallerDownload
     static juce::String getFileName (const UpdateQuery::DownloadInfo& info);
 
     // Only a plain file name stays inside the folder it is put in: not empty, no path
-    // separator, not "." or "..", no control character and no leading dot.
+    // separator, not "." or "..", no control character, no leading dot and no leading
+    // tilde (which JUCE reads as a home folder).
     static bool isAcceptableFileName (const juce::String& name);
 
     // The user's "Downloads" folder in the home folder; an empty File without a home.
     static juce::File getDownloadsFolder();
+
+    // The name joined to the folder as text, read as no path: an empty File when the name
+    // is not acceptable or the joined file would not sit right in that folder.
+    static juce::File getTargetFile (const juce::File& folder, const juce::String& name);
 
     // A new file in the user's private temporary folder with the given extension; an empty
     // File when there is no such folder.

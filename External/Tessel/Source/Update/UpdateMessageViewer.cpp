@@ -5,6 +5,9 @@
 #include "Platform/Desktop/UrlLauncher.h"
 #include "Platform/Http/WebRequestStream.h"
 
+#include <charconv>
+#include <string>
+
 namespace
 {
 constexpr int gap = 10;
@@ -425,10 +428,17 @@ int UpdateMessageViewer::getSkippedVersion (const juce::PropertiesFile* settings
     if (settingsFile == nullptr)
         return 0;
 
-    juce::PropertiesFile::Options readOnly;
-    readOnly.doNotSave = true;
-    const juce::PropertiesFile fresh (settingsFile->getFile(), readOnly);
-    return fresh.getIntValue (skipVersionKey, 0);
+    // Read afresh, as another instance may have skipped a version since, and through the
+    // checked read: the file may have been replaced while the host runs. A value that is
+    // no int in range counts as no skipped version.
+    const auto values = SharedSettings::readValues (settingsFile->getFile());
+    const auto text = values ? (*values)[skipVersionKey].trim().toStdString() : std::string();
+    int version = 0;
+
+    if (std::from_chars (text.data(), text.data() + text.size(), version).ec != std::errc())
+        return 0;
+
+    return version;
 }
 
 void UpdateMessageViewer::openReleaseNotes()

@@ -45,8 +45,7 @@ void UpdateMessageViewer::startDownload()
         return;
     }
 
-    const auto downloads = InstallerDownload::getDownloadsFolder();
-    targetFile = downloads == juce::File() ? juce::File() : downloads.getChildFile (fileName);
+    targetFile = InstallerDownload::getTargetFile (InstallerDownload::getDownloadsFolder(), fileName);
     tempFile = InstallerDownload::createTemporaryFile (juce::File::createFileWithoutCheckingPath (fileName).getFileExtension());
 
     if (targetFile == juce::File() || tempFile == juce::File())

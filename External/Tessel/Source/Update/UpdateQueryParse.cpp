@@ -1,116 +1,13 @@
 #include "UpdateQuery.h"
 
 #include "Core/LogLine.h"
+#include "ReplyJson.h"
 
 #include <charconv>
 
 namespace
 {
 constexpr auto parseTag = "void __cdecl UpdateQuery::parse(const class juce::String &)";
-
-// Far more than any reply has; JUCE's JSON reader descends one call per level on the
-// message thread, so a deeper reply could overflow its stack.
-constexpr int maximumNestingDepth = 64;
-
-// JUCE's JSON reader gathers a number's integer digits in 64 bits and its exponent in 32
-// without a check, which overflows beyond these.
-constexpr int maximumIntegerDigits = 18;
-constexpr int maximumExponentDigits = 9;
-
-// True when the text stays within what JUCE's JSON reader reads soundly: the nesting
-// depth and the numbers' digits, counted outside strings.
-bool isWithinReaderLimits (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    auto p = text.getCharPointer();
-
-    const auto skipDigits = [&p]
-    {
-        int count = 0;
-
-        for (; p.isDigit(); ++p)
-            ++count;
-
-        return count;
-    };
-
-    while (! p.isEmpty())
-    {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            ++p;
-        }
-        else if (c == '-' || p.isDigit())
-        {
-            // JUCE's reader takes the character after a minus sign (and spaces) for a digit
-            // unseen, and reads on past the end of the text when it is none.
-            if (c == '-')
-            {
-                ++p;
-
-                while (p.isWhitespace())
-                    ++p;
-
-                if (! p.isDigit())
-                    return false;
-            }
-
-            if (skipDigits() > maximumIntegerDigits)
-                return false;
-
-            if (*p == '.')
-            {
-                ++p;
-                skipDigits();
-            }
-
-            if (*p == 'e' || *p == 'E')
-            {
-                ++p;
-
-                if (*p == '+' || *p == '-')
-                    ++p;
-
-                // Leading zeros of the exponent do not count.
-                while (*p == '0')
-                    ++p;
-
-                if (skipDigits() > maximumExponentDigits)
-                    return false;
-            }
-        }
-        else
-        {
-            if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maximumNestingDepth)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
-
-            ++p;
-        }
-    }
-
-    return true;
-}
 
 // The number a text starts with, read with the C++ library: JUCE's text-to-number readers
 // overflow on long digit runs. No number reads as 0; beyond a double's range as very large.
@@ -168,8 +65,7 @@ juce::String UpdateQuery::decodeReply (const juce::MemoryBlock& body)
 
 void UpdateQuery::parse (const juce::String& text)
 {
-    // Beyond what the reader takes soundly is treated as a reply that is no JSON.
-    const auto reply = isWithinReaderLimits (text) ? juce::JSON::parse (text) : juce::var();
+    const auto reply = ReplyJson::parse (text);
 
     if (auto* object = reply.getDynamicObject())
     {

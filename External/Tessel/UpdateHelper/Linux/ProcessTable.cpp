@@ -1,5 +1,7 @@
 #include "ProcessTable.h"
 
+#include "OutsideText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -97,7 +99,7 @@ bool ProcessTable::readMappedFiles (int processId, juce::StringArray& paths)
     if (processId <= 0 || ! readWholeFile (getProcPath (processId, "maps"), content))
         return false;
 
-    for (const auto& line : juce::StringArray::fromLines (content.toString()))
+    for (const auto& line : juce::StringArray::fromLines (OutsideText::fromBytes (content)))
         if (const auto path = getMappedPath (line); path.startsWithChar ('/'))
             paths.add (path);
 
@@ -115,7 +117,7 @@ juce::File ProcessTable::getExecutable (int processId)
     if (length <= 0)
         return {};
 
-    const auto path = withoutDeletedSuffix (juce::String::fromUTF8 (buffer, (int) length));
+    const auto path = withoutDeletedSuffix (OutsideText::fromBytes (buffer, (size_t) length));
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
@@ -128,7 +130,7 @@ bool ProcessTable::isRunning (int processId)
 
     // The command name in brackets may itself hold ")" and spaces: the state is the first
     // field after the last one.
-    const auto stat = content.toString();
+    const auto stat = OutsideText::fromBytes (content);
     const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
 
     return state.isNotEmpty() && ! state.startsWithChar ('Z') && ! state.startsWithChar ('X');
@@ -141,5 +143,5 @@ juce::String ProcessTable::getCanonicalPath (const juce::File& file)
     if (::realpath (file.getFullPathName().toRawUTF8(), buffer) == nullptr)
         return {};
 
-    return juce::String::fromUTF8 (buffer);
+    return OutsideText::fromBytes (buffer);
 }

@@ -1,34 +1,12 @@
 #include "LogText.h"
 
-#include <clocale>
+#include "Utf8Locale.h"
+
 #include <cwchar>
 #include <cwctype>
 
 namespace
 {
-// The C library's own UTF-8 decoder (it refuses overlong forms and surrogates) and its
-// character classes, independent of the process's locale.
-class Utf8Locale
-{
-public:
-    Utf8Locale() : locale (::newlocale (LC_CTYPE_MASK, "C.UTF-8", nullptr)), previous (locale != nullptr ? ::uselocale (locale) : nullptr) {}
-
-    ~Utf8Locale()
-    {
-        if (locale == nullptr)
-            return;
-
-        ::uselocale (previous);
-        ::freelocale (locale);
-    }
-
-    bool isAvailable() const noexcept { return locale != nullptr; }
-
-private:
-    locale_t locale;
-    locale_t previous;
-};
-
 void appendEscapedBytes (juce::String& result, const char* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -40,20 +18,17 @@ juce::String LogText::escape (const char* bytes, size_t size)
 {
     const Utf8Locale utf8;
     juce::String result;
-    std::mbstate_t state {};
 
     for (size_t offset = 0; offset < size;)
     {
         wchar_t character = 0;
-        const auto length = utf8.isAvailable() ? std::mbrtowc (&character, bytes + offset, size - offset, &state)
-                                               : (size_t) -1;
+        const auto length = utf8.decode (bytes + offset, size - offset, character);
 
-        if (length == (size_t) -1 || length == (size_t) -2 || length == 0)
+        if (length == 0)
         {
-            // Not valid UTF-8 here (or a zero byte): this one byte is escaped, the decoder
+            // Not valid UTF-8 here (or a zero byte): this one byte is escaped, the decoding
             // starts afresh after it.
             appendEscapedBytes (result, bytes + offset, 1);
-            state = {};
             ++offset;
             continue;
         }

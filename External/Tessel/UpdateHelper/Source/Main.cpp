@@ -6,6 +6,7 @@
 #include "HelperFolder.h"
 #include "HelperLog.h"
 #include "LogText.h"
+#include "OutsideText.h"
 #include "SystemRoot.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ int main (int argc, char** argv)
 
     for (int i = 0; i < argc; ++i)
     {
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (OutsideText::fromBytes (argv[i]));
         loggedArguments.add (LogText::escape (argv[i], std::strlen (argv[i])));
     }
 

@@ -2,6 +2,9 @@
 
 #include "Core/LogLine.h"
 
+#include <optional>
+#include <string>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <csignal>
  #include <fcntl.h>
@@ -28,13 +31,35 @@ bool holdsForbiddenCharacter (const juce::String& text)
     return false;
 }
 
+// The scheme in ASCII lower case, or nothing when it holds a character a scheme may not
+// have. Compared as ASCII only: JUCE's case-insensitive compare follows the locale, which
+// in a UTF-8 locale folds "\u017f" to "s" and "\u0131" to "i".
+std::optional<std::string> lowerCaseSchemeOf (const juce::String& address)
+{
+    std::string scheme;
+
+    for (auto pointer = address.getCharPointer(); *pointer != ':'; ++pointer)
+    {
+        const auto c = *pointer;
+        const auto isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const auto isDigit = c >= '0' && c <= '9';
+
+        if (! (isLetter || isDigit || c == '+' || c == '-' || c == '.'))
+            return {};
+
+        scheme += (char) (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+
+    return scheme;
+}
+
 int schemeOf (const juce::String& address)
 {
-    const auto scheme = address.upToFirstOccurrenceOf (":", false, false);
+    const auto scheme = lowerCaseSchemeOf (address);
 
-    if (scheme.equalsIgnoreCase ("http"))    return UrlLauncher::http;
-    if (scheme.equalsIgnoreCase ("https"))   return UrlLauncher::https;
-    if (scheme.equalsIgnoreCase ("mailto"))  return UrlLauncher::mailto;
+    if (scheme == "http")    return UrlLauncher::http;
+    if (scheme == "https")   return UrlLauncher::https;
+    if (scheme == "mailto")  return UrlLauncher::mailto;
     return 0;
 }
 

@@ -10,29 +10,43 @@ namespace
 // process) must not freeze the host's message thread.
 constexpr int lockTimeoutMilliseconds = 1000;
 
-bool isReadableSettingsDocument (const juce::File& file)
+std::optional<juce::StringPairArray> readSettingsDocument (const juce::File& file)
 {
-    const auto xml = StrictXml::parse (file);
+    const auto bytes = StrictXml::readFile (file);
+    const auto xml = bytes ? StrictXml::parse (bytes->getData(), bytes->getSize()) : nullptr;
 
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-        return false;
+        return std::nullopt;
 
-    // JUCE reads back as XML every stored value that looks like XML when it saves the file,
-    // so such a value must pass the same check as the file.
-    for (const auto* value : xml->getChildIterator())
+    // Keys in their own letter case: the settings are read that way.
+    juce::StringPairArray values (false);
+
+    for (const auto* value : xml->getChildWithTagNameIterator ("VALUE"))
     {
-        const auto text = value->getStringAttribute ("val");
+        const auto name = value->getStringAttribute ("name");
 
+        if (name.isEmpty())
+            continue;
+
+        // JUCE keeps a value stored as a child element as that element's text.
+        const auto* element = value->getFirstChildElement();
+        const auto text = element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                             : value->getStringAttribute ("val");
+
+        // JUCE reads back as XML every stored value that looks like XML when it saves the
+        // file, so such a value must pass the same check as the file.
         if (text.containsChar ('<'))
         {
             const auto utf8 = text.toUTF8();
 
             if (! StrictXml::isAcceptable (utf8.getAddress(), utf8.sizeInBytes() - 1))
-                return false;
+                return std::nullopt;
         }
+
+        values.set (name, text);
     }
 
-    return true;
+    return values;
 }
 } // namespace
 
@@ -55,10 +69,17 @@ bool SharedSettings::update (juce::PropertiesFile& settings, const std::function
     {
         // A damaged file stays as it is, for the user to mend or remove, rather than being
         // replaced by a file holding only this one key.
-        if (! isReadable (file))
+        const auto values = readValues (file);
+
+        if (! values)
             return false;
 
-        settings.reload();
+        // What JUCE's reload would do, from the bytes that were checked.
+        const juce::ScopedLock lock (settings.getLock());
+        auto& properties = settings.getAllProperties();
+
+        for (const auto& key : values->getAllKeys())
+            properties.set (key, (*values)[key]);
     }
 
     change (settings);
@@ -82,13 +103,18 @@ juce::File SharedSettings::getLockFile (const juce::File& settingsFile)
 
 bool SharedSettings::isReadable (const juce::File& settingsFile)
 {
-    if (! settingsFile.exists())
-        return true;
+    return readValues (settingsFile).has_value();
+}
 
-    if (isReadableSettingsDocument (settingsFile))
-        return true;
+std::optional<juce::StringPairArray> SharedSettings::readValues (const juce::File& settingsFile)
+{
+    if (! settingsFile.exists())
+        return juce::StringPairArray (false);
+
+    if (auto values = readSettingsDocument (settingsFile))
+        return values;
 
     LogLine ("bool __cdecl SharedSettings::isReadable(const class juce::File &)")
         << "settings file" << settingsFile.getFullPathName() << "cannot be read; using defaults and leaving it unchanged";
-    return false;
+    return std::nullopt;
 }

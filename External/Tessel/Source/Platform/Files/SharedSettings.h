@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 // Every instance in every host of one user shares one settings file, and each keeps its
 // own copy in memory. Writing through here takes an inter-process lock, reloads the file,
 // sets the key and saves, so a key stored by another instance is never dropped.
@@ -22,4 +24,9 @@ struct SharedSettings
     // True when the file is missing, or holds a settings document that JUCE's properties
     // file can read and write back safely; false (and a log line) otherwise.
     static bool isReadable (const juce::File& settingsFile);
+
+    // The one read of the file's values: its bytes are read once and checked, and the values
+    // are taken from what passed, as JUCE's properties file takes them. None when the file
+    // cannot be read safely (and a log line); no values when it is missing.
+    static std::optional<juce::StringPairArray> readValues (const juce::File& settingsFile);
 };
