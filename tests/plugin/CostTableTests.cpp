@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HostProgram.h"
 
 // The host program's cost table: Zelk and LV2 plug-ins from Debian's mda-lv2 loaded side by
@@ -29,8 +31,11 @@ TEST (CostTable, MeasuresZelkBesideLv2PluginsAloneAndChained)
         EXPECT_EQ (row.hasProperty ("ratioToChain"), i < 2) << expectedNames[i];
     }
 
+    // The host program divides the unrounded figures and prints each one on its own, so the
+    // ratio recomputed from the printed figures may differ in its last few digits.
     const auto chain = (double) rows->getReference (4)["percentOfOneCore"];
-    EXPECT_DOUBLE_EQ ((double) rows->getReference (0)["ratioToChain"], (double) rows->getReference (0)["percentOfOneCore"] / chain);
+    const auto expectedRatio = (double) rows->getReference (0)["percentOfOneCore"] / chain;
+    EXPECT_NEAR ((double) rows->getReference (0)["ratioToChain"], expectedRatio, 1.0e-12 * std::abs (expectedRatio));
 }
 
 TEST (CostTable, AnUnknownPluginIsAnError)
