@@ -272,3 +272,137 @@ INSTANTIATE_TEST_SUITE_P (
                      Flow::logAsUser, false, {} }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
+
+namespace
+{
+// The root instance started through pkexec for the user, given a path to the user's package
+// that the attacker may have redirected: through a folder others may write to, a folder of
+// theirs or a file of theirs. Root takes the package only where nobody but the user who
+// asked and root can have chosen what the path leads to.
+struct PackagePathCase
+{
+    const char* name;
+    const char* scene;          // run as root; userFolder makes a private folder of the user's with their package
+    const char* attack;         // then run as the attacker
+    const char* package;        // the path given to "/WAIT", below the shared folder
+    const char* askingUser;     // PKEXEC_UID, or nullptr when the instance is started without it
+    const char* refusedPath;    // below the shared folder ("" for the folder itself), or nullptr when taken
+    const char* reason;
+    const char* installed;
+};
+
+std::ostream& operator<< (std::ostream& stream, const PackagePathCase& testCase)
+{
+    return stream << testCase.name;
+}
+
+class HelperWaitPackagePath : public testing::TestWithParam<PackagePathCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (! HelperSandbox::runsAsRoot())
+            GTEST_SKIP() << "the user and the attacker are two other uids, which needs root";
+
+        Descendants::adoptOrphans();
+
+        const auto packages = sandbox.getRoot().getChildFile ("packages");
+        packages.createDirectory();
+        usersPackage = buildPackage (packages, "users", "the user's package");
+        attackersPackage = buildPackage (packages, "attackers", "the attacker's package");
+        ASSERT_TRUE (usersPackage.existsAsFile() && attackersPackage.existsAsFile());
+    }
+
+    juce::File getShared() const    { return sandbox.getTmpdir(); }
+
+    void runScript (uid_t uid, const juce::String& script) const
+    {
+        if (script.isEmpty())
+            return;
+
+        ProcessSpawner::Options options;
+        options.environment = juce::StringArray { "PATH=/usr/bin:/bin",
+                                                  "SHARED=" + getShared().getFullPathName(),
+                                                  "USERS=" + usersPackage.getFullPathName(),
+                                                  "ATTACKERS=" + attackersPackage.getFullPathName() };
+        const auto id = juce::String ((int) uid);
+        const auto child = ProcessSpawner::start (juce::File ("/usr/bin/setpriv"),
+                                                  { "setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "/bin/sh", "-e", "-c", script },
+                                                  options);
+        ASSERT_TRUE (child > 0 && ProcessSpawner::waitForExit (child).exitedWith (0)) << script;
+    }
+
+    HelperSandbox sandbox;
+    juce::File usersPackage, attackersPackage;
+};
+
+TEST_P (HelperWaitPackagePath, TakesOnlyWhatNobodyButTheUserAndRootCanHaveChosen)
+{
+    const juce::String userFolder = "userFolder() { mkdir -m 700 \"$1\"; cp \"$USERS\" \"$1/zelk update.deb\"; chown -R 65534:65534 \"$1\"; }; ";
+    runScript (0, userFolder + GetParam().scene);
+    runScript (attacker, GetParam().attack);
+
+    juce::StringArray prefix;
+
+    if (GetParam().askingUser != nullptr)
+        prefix = { "/usr/bin/env", "PKEXEC_UID=" + juce::String (GetParam().askingUser) };
+
+    const auto package = getShared().getFullPathName() + "/" + GetParam().package;
+    EXPECT_TRUE (sandbox.runHelper ({ "/WAIT", package }, prefix).exitedWith (44));
+    Descendants::waitForAll();
+
+    const auto installed = getInstalledContentFile (sandbox);
+    EXPECT_EQ (installed.existsAsFile() ? installed.loadFileAsString() : juce::String ("<nothing>"), juce::String (GetParam().installed));
+
+    const auto lines = sandbox.readHelperLines();
+    const auto refusal = findLineStartingWith (lines, "Package not taken: ");
+
+    if (GetParam().refusedPath == nullptr)
+    {
+        EXPECT_TRUE (refusal.isEmpty()) << refusal;
+    }
+    else
+    {
+        const auto refused = juce::String (GetParam().refusedPath).isEmpty() ? getShared().getFullPathName()
+                                                                             : getShared().getFullPathName() + "/" + GetParam().refusedPath;
+        EXPECT_EQ (refusal, "Package not taken: " + refused.quoted() + " " + GetParam().reason) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("Installer file doesn't exist"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, HelperWaitPackagePath,
+    testing::Values (
+        PackagePathCase { "usersPackageBelowAStickyFolderOfRoot",
+                          "chmod 1777 \"$SHARED\"; userFolder \"$SHARED/zelk-65534\"", "",
+                          "zelk-65534/zelk update.deb", "65534", nullptr, "", "the user's package" },
+        PackagePathCase { "usersPackageWithoutAnAskingUser",
+                          "chmod 1777 \"$SHARED\"; userFolder \"$SHARED/zelk-65534\"", "",
+                          "zelk-65534/zelk update.deb", nullptr, "zelk-65534",
+                          "belongs to uid 65534, not to root or the user who asked (uid 0)", "<nothing>" },
+        PackagePathCase { "folderSwappedInASharedFolderWithoutTheStickyBit",
+                          "chmod 777 \"$SHARED\"; userFolder \"$SHARED/zelk-65534\"",
+                          "mv \"$SHARED/zelk-65534\" \"$SHARED/gone\"; mkdir -m 700 \"$SHARED/zelk-65534\"; cp \"$ATTACKERS\" \"$SHARED/zelk-65534/zelk update.deb\"",
+                          "zelk-65534/zelk update.deb", "65534", "",
+                          "is writable by others and is not a sticky folder of root", "<nothing>" },
+        PackagePathCase { "folderSwappedInAStickyFolderOfTheAttacker",
+                          "chmod 1777 \"$SHARED\"; mkdir -m 1777 \"$SHARED/shared by the attacker\"; chown 65533:65533 \"$SHARED/shared by the attacker\";"
+                          " userFolder \"$SHARED/shared by the attacker/zelk-65534\"",
+                          "cd \"$SHARED/shared by the attacker\"; mv zelk-65534 gone; mkdir -m 700 zelk-65534; cp \"$ATTACKERS\" \"zelk-65534/zelk update.deb\"",
+                          "shared by the attacker/zelk-65534/zelk update.deb", "65534", "shared by the attacker",
+                          "belongs to uid 65533, not to root or the user who asked (uid 65534)", "<nothing>" },
+        PackagePathCase { "packageOfAnotherUser",
+                          "chmod 1777 \"$SHARED\"", "cp \"$ATTACKERS\" \"$SHARED/zelk update.deb\"",
+                          "zelk update.deb", "65534", "zelk update.deb",
+                          "belongs to uid 65533, not to root or the user who asked (uid 65534)", "<nothing>" },
+        PackagePathCase { "folderOnThePathWritableByOthers",
+                          "chmod 1777 \"$SHARED\"; userFolder \"$SHARED/zelk-65534\"; chmod 777 \"$SHARED/zelk-65534\"",
+                          "cd \"$SHARED/zelk-65534\"; mv \"zelk update.deb\" gone.deb; cp \"$ATTACKERS\" \"zelk update.deb\"",
+                          "zelk-65534/zelk update.deb", "65534", "zelk-65534",
+                          "is writable by others and is not a sticky folder of root", "<nothing>" },
+        // A link is not followed, not even one of the user's.
+        PackagePathCase { "linkOfTheUserOnThePath",
+                          "chmod 1777 \"$SHARED\"; userFolder \"$SHARED/zelk-65534\"; ln -s zelk-65534 \"$SHARED/link\"; chown -h 65534:65534 \"$SHARED/link\"", "",
+                          "link/zelk update.deb", "65534", "link", "is a symbolic link", "<nothing>" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace

@@ -80,3 +80,18 @@ void Elevation::announceStarted()
             ::close (nullDevice);
     }
 }
+
+uid_t Elevation::getAskingUser()
+{
+    if (::geteuid() != 0)
+        return ::geteuid();
+
+    // Nothing else of the environment is read at root.
+    const auto named = juce::SystemStats::getEnvironmentVariable ("PKEXEC_UID", {});
+
+    if (named.isEmpty() || named.length() > 10 || ! named.containsOnly ("0123456789"))
+        return 0;
+
+    const auto value = named.getLargeIntValue();
+    return value < (juce::int64) (uid_t) -1 ? (uid_t) value : 0;
+}

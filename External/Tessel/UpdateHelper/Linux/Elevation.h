@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 // Starting the helper again with administrator rights, and the hand-shake that tells the
 // starter it really runs.
 struct Elevation
@@ -15,4 +17,9 @@ struct Elevation
     // The first thing the started program does: one byte to its starter, then its standard
     // output goes to /dev/null.
     static void announceStarted();
+
+    // The user this instance works for. Running as root, that is the user pkexec names in
+    // PKEXEC_UID, which pkexec sets itself whatever its caller's environment held; without
+    // it (root started the instance), root. Otherwise the effective user.
+    static uid_t getAskingUser();
 };

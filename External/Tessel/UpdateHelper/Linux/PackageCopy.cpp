@@ -5,47 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr auto namePrefix = "ZelkUpdatePackage-";
 constexpr auto nameSuffix = ".deb";
-
-// The path is only looked at first: opening a device or a FIFO for reading can have effects
-// of its own, so the file is opened for reading only once it is known to be a regular
-// file, through the handle that was checked.
-bool copyRegularFile (const juce::File& source, int target)
-{
-    if (source.getFullPathName().isEmpty())
-        return false;
-
-    const auto handle = ::open (source.getFullPathName().toRawUTF8(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-
-    if (handle < 0)
-        return false;
-
-    struct stat info {};
-    auto ok = ::fstat (handle, &info) == 0 && S_ISREG (info.st_mode);
-
-    if (ok)
-    {
-        const auto checkedPath = "/proc/self/fd/" + juce::String (handle);
-        const auto descriptor = ::open (checkedPath.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-        ok = descriptor >= 0 && PrivateFileCopy::copyContent (descriptor, target);
-
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
-
-    ::close (handle);
-    return ok;
-}
 } // namespace
 
-juce::File PackageCopy::copyInto (const juce::File& source, const juce::File& folder)
+juce::File PackageCopy::copyInto (int source, const juce::File& folder)
 {
     if (folder == juce::File())
         return {};
@@ -58,7 +26,7 @@ juce::File PackageCopy::copyInto (const juce::File& source, const juce::File& fo
     if (target < 0)
         return {};
 
-    const auto copied = copyRegularFile (source, target);
+    const auto copied = source >= 0 && PrivateFileCopy::copyContent (source, target);
 
     if (::close (target) != 0 || ! copied)
         ::unlink (name.data());

@@ -1,10 +1,13 @@
 #include "DelayedExecution.h"
 
 #include "DetachedProcess.h"
+#include "Elevation.h"
 #include "ExecutableFile.h"
 #include "HelperFolder.h"
+#include "LogText.h"
 #include "PackageCopy.h"
 #include "PrepareMode.h"
+#include "TrustedFile.h"
 
 #include <unistd.h>
 
@@ -110,6 +113,19 @@ void startDetachedProcess (const juce::File& program, const juce::StringArray& a
         juce::Logger::writeToLog ("Failed spawning installer process");
 }
 
+namespace
+{
+juce::File copyTrustedPackage (const juce::File& source)
+{
+    const TrustedFile trusted (source, Elevation::getAskingUser());
+
+    if (trusted.getDescriptor() < 0)
+        juce::Logger::writeToLog ("Package not taken: " + LogText::escape (trusted.getRefusedPath()).quoted() + " " + trusted.getReason());
+
+    return PackageCopy::copyInto (trusted.getDescriptor(), HelperFolder::get());
+}
+} // namespace
+
 void runWaitMode (const juce::String& installerPath, const juce::StringArray& processIdArguments)
 {
     std::vector<int> processIds;
@@ -119,13 +135,14 @@ void runWaitMode (const juce::String& installerPath, const juce::StringArray& pr
             processIds.push_back ((int) (juce::uint32) (juce::uint64) value);
 
     // The package in the user's folder could be swapped during the wait, after any check:
-    // the installation uses a copy of this instance's own in its root folder, made now.
-    // When the copy fails there is no file under its name, and the installation reports it
-    // missing.
+    // the installation uses a copy of this instance's own in its root folder, made now,
+    // and only of a file that nobody but the asking user and root can have put there.
+    // When there is no copy there is no file under its name, and the installation reports
+    // it missing.
     const auto source = juce::File::isAbsolutePath (installerPath)
                             ? juce::File (installerPath)
                             : juce::File::getCurrentWorkingDirectory().getChildFile (installerPath);
-    const auto package = PackageCopy::copyInto (source, HelperFolder::get());
+    const auto package = copyTrustedPackage (source);
 
     // Neither the instance nor the logger is destroyed: the process ends from here.
     auto* execution = new DelayedExecution (package);
