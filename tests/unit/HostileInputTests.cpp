@@ -77,8 +77,10 @@ struct ScopedEnvironmentVariable
 };
 
 // Names of folders that are not UTF-8: a lone continuation byte, a lead byte without its
-// continuation byte, both between text.
-const std::string notUtf8Names[] { "\x80 folder", "\xc0 folder", "a\x80" "b\xc0" "d folder" };
+// continuation byte, both between text. Enough bytes follow the first of them that a copy
+// sized short of them overruns its block, whatever room the allocation leaves over.
+const std::string notUtf8Names[] { "\x80 a folder whose name is not UTF-8", "\xc0 a folder whose name is not UTF-8",
+                                   "a\x80" "b\xc0" "d, a folder whose name is not UTF-8" };
 
 std::string makeFolderNamedWithBytes (const juce::File& parent, const std::string& name, mode_t mode)
 {
