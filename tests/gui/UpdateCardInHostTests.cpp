@@ -11,6 +11,9 @@
 #include "UpdateTestSupport.h"
 #include "Update/UpdateMessageViewer.h"
 
+#include <functional>
+#include <sys/stat.h>
+
 #ifndef ZELK_TEST_BUILD_VST3
  #error "ZELK_TEST_BUILD_VST3 must name the test build of the plug-in"
 #endif
@@ -155,6 +158,43 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> region, juce::Co
 
 const juce::Point<int> besideTheKnob { 3, 200 };   // plain editor background, outside any card
 const juce::Point<int> cardBorder { 10, 60 };       // the card's 10 px border left of its content
+
+// A copy of the test build's bundle, with its modes, whose web view program is made into
+// something else: a program the child cannot run, or one that ends at once.
+class BundleWithBrokenWebView
+{
+public:
+    explicit BundleWithBrokenWebView (const std::function<void (const juce::File& program)>& breakProgram)
+    {
+        folder.createDirectory();
+        const auto copied = HostProgram::run ({ "/bin/cp", "-a", testBuildBundle().getFullPathName(), folder.getFullPathName() });
+        EXPECT_EQ (copied.exitCode, 0) << copied.standardError;
+
+        const auto library = juce::File (ZELK_TEST_BUILD_VST3);
+        program = getBundle().getChildFile ("Contents").getChildFile (library.getParentDirectory().getFileName()).getChildFile ("ZelkWebView");
+        EXPECT_TRUE (program.existsAsFile());
+        breakProgram (program);
+    }
+
+    ~BundleWithBrokenWebView() { folder.deleteRecursively(); }
+
+    juce::File getBundle() const { return folder.getChildFile (testBuildBundle().getFileName()); }
+
+private:
+    juce::File folder { juce::File::createTempFile ("bundle") };
+    juce::File program;
+};
+
+int countLinesContaining (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.contains (part))
+            ++count;
+
+    return count;
+}
 } // namespace
 
 TEST_F (UpdateCardInHost, AnUpdateShowsTheCompactCardWithoutAPageViewAndSkipRemembersTheVersion)
@@ -333,4 +373,52 @@ TEST_F (UpdateCardInHost, FiftyMessageCardsOpenAndCloseWithoutAHang)
     EXPECT_EQ ((int) result["webViews"], 50) << run.standardError;
     EXPECT_EQ (result["webViewPrograms"].toString(), "ZelkWebView");
     EXPECT_EQ ((int) result["childrenLeft"], 0);
+}
+
+// The card's web view runs in a child that cannot start or ends at once: the host lives, the
+// card shows no page and says so once in the log, and the card, the editor and the plug-in
+// close as usual.
+TEST_F (UpdateCardInHost, AMessageCardWhoseWebViewCannotRunClosesAndTheHostLives)
+{
+    setPage ("message", 200, "<html><body style='margin:0;background:#00ff00'></body></html>");
+    setMessageReply (server.getPageUrl ("message", "welcome.html"), server.getPageUrl ("message", "*"));
+
+    const std::pair<const char*, std::function<void (const juce::File&)>> brokenPrograms[] {
+        { "not executable", [] (const juce::File& program) { EXPECT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0644), 0); } },
+        { "ends at once", [] (const juce::File& program)
+          {
+              EXPECT_TRUE (program.replaceWithText ("#!/bin/sh\nexit 0\n"));
+              EXPECT_EQ (::chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
+          } },
+    };
+
+    for (const auto& [name, breakProgram] : brokenPrograms)
+    {
+        SCOPED_TRACE (name);
+        const BundleWithBrokenWebView bundle (breakProgram);
+        const auto snapshot = TestEnvironment::getArtefactsFolder().getChildFile ("update-card-broken-web-view.png");
+
+        // The dark card is shown, then its "Close" (the last row, 30 px above the card's
+        // bottom at 213 and its 4 px margin) closes it; then the editor closes.
+        const EditorColours colours;
+        const auto run = HostProgram::host ({ "editor", bundle.getBundle().getFullPathName(), "--steps",
+                                              EditorColours::waitFor (cardBorder, juce::Colour (0xff1e1e1e)) + ";wait:1000;probe:card;snapshot:"
+                                              + snapshot.getFullPathName() + ";click:73,194;" + EditorColours::waitFor (besideTheKnob, colours.background)
+                                              + ";probe:closed;close" });
+
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        const auto result = run.json();
+
+        // No page: the child never showed one and no thread serves it.
+        const auto shown = juce::ImageFileFormat::loadFrom (snapshot);
+        ASSERT_TRUE (shown.isValid());
+        EXPECT_EQ (countPixels (shown, shown.getBounds(), juce::Colours::lime), 0);
+        EXPECT_EQ (countRequests ("message", true), 0);
+        EXPECT_FALSE (threadNames (result, "card").contains ("Webview"));
+        EXPECT_EQ (countChildren (result, "closed"), 0);
+
+        EXPECT_EQ (countLinesContaining (run.standardError, "the web view's program could not start or has ended"), 1) << run.standardError;
+        EXPECT_LT ((double) result["closeMilliseconds"], 5000.0);
+        EXPECT_LT ((double) result["unloadMilliseconds"], 5000.0);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostProgram.h"
 #include "Platform/Files/SharedSettings.h"
 #include "Platform/Files/StrictXml.h"
 #include "Platform/System/SystemRegistry.h"
@@ -7,6 +8,11 @@
 #include "TestEnvironment.h"
 #include "TestSignals.h"
 #include "Update/UpdateMessageViewer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Bytes from outside (a host's state block, the settings file, the registry stand-in, a
 // typed knob text, a sample rate) end in "ignored" or "read", never in a crash or a hang.
@@ -40,29 +46,49 @@ juce::String nestedElements (int depth)
          + R"(<PARAM id="grel" value="0.8"/></Parameters>)";
 }
 
-// Sets an environment variable for one scope and restores the earlier state.
+// Sets an environment variable to the given bytes for one scope and restores the earlier
+// state.
 struct ScopedEnvironmentVariable
 {
-    ScopedEnvironmentVariable (const char* nameToUse, const juce::String& value)
+    ScopedEnvironmentVariable (const char* nameToUse, const std::string& value)
         : name (nameToUse)
     {
         if (const auto* earlier = std::getenv (name))
-            previous = juce::String (earlier);
+            previous = std::string (earlier);
 
-        setenv (name, value.toRawUTF8(), 1);
+        setenv (name, value.c_str(), 1);
+    }
+
+    ScopedEnvironmentVariable (const char* nameToUse, const juce::String& value)
+        : ScopedEnvironmentVariable (nameToUse, value.toStdString())
+    {
     }
 
     ~ScopedEnvironmentVariable()
     {
         if (previous.has_value())
-            setenv (name, previous->toRawUTF8(), 1);
+            setenv (name, previous->c_str(), 1);
         else
             unsetenv (name);
     }
 
     const char* name;
-    std::optional<juce::String> previous;
+    std::optional<std::string> previous;
 };
+
+// Names of folders that are not UTF-8: a lone continuation byte, a lead byte without its
+// continuation byte, both between text. Enough bytes follow the first of them that a copy
+// sized short of them overruns its block, whatever room the allocation leaves over.
+const std::string notUtf8Names[] { "\x80 a folder whose name is not UTF-8", "\xc0 a folder whose name is not UTF-8",
+                                   "a\x80" "b\xc0" "d, a folder whose name is not UTF-8" };
+
+std::string makeFolderNamedWithBytes (const juce::File& parent, const std::string& name, mode_t mode)
+{
+    const auto folder = parent.getFullPathName().toStdString() + "/" + name;
+    EXPECT_EQ (::mkdir (folder.c_str(), mode), 0) << std::strerror (errno);
+    EXPECT_EQ (::chmod (folder.c_str(), mode), 0);
+    return folder;
+}
 
 constexpr auto unreadableSettings = "cannot be read; using defaults and leaving it unchanged";
 
@@ -384,4 +410,77 @@ TEST (StrictXml, TakesOnlyWhatOurDocumentsUse)
         SCOPED_TRACE (row.name);
         EXPECT_EQ (StrictXml::isAcceptable (row.text.data(), row.text.size()), row.acceptable);
     }
+}
+
+// A host started with HOME or XDG_CONFIG_HOME naming a folder whose name is not UTF-8 loads
+// the plug-in with it: the plug-in reads the variable into its settings folder.
+TEST (HostileEnvironment, TheProcessorRunsWithHomeAndConfigFoldersThatAreNotUtf8)
+{
+    const auto parent = TestEnvironment::getSandbox().getChildFile ("not-utf8-home");
+    ASSERT_TRUE (parent.createDirectory());
+
+    for (const auto& name : notUtf8Names)
+    {
+        const auto folder = makeFolderNamedWithBytes (parent, name, 0700);
+
+        for (const auto* variable : { "HOME", "XDG_CONFIG_HOME" })
+        {
+            SCOPED_TRACE (juce::String (variable) + " = " + juce::String::toHexString (name.data(), (int) name.size()));
+            const ScopedEnvironmentVariable home (variable, folder);
+            std::optional<ScopedEnvironmentVariable> noConfigHome;
+
+            if (std::strcmp (variable, "HOME") == 0)
+                noConfigHome.emplace ("XDG_CONFIG_HOME", std::string());
+
+            {
+                QuietProcessor processor;
+                processor.prepareToPlay (48000.0, 256);
+                juce::AudioBuffer<float> audio (2, 256);
+                audio.clear();
+                juce::MidiBuffer midi;
+                processor.processBlock (audio, midi);
+                processor.releaseResources();
+            }
+
+            // The folder keeps its bytes.
+            const auto expected = std::strcmp (variable, "HOME") == 0 ? folder + "/.config" : folder;
+            EXPECT_EQ (SharedSettings::getUserConfigFolder().getFullPathName().toStdString(), expected);
+        }
+    }
+}
+
+// The update helper started with TMPDIR naming such a folder keeps its log there. It trusts
+// no environment as root, so a test run as root runs it as the user nobody.
+TEST (HostileEnvironment, TheUpdateHelperRunsWithATemporaryFolderThatIsNotUtf8)
+{
+    const auto asRoot = ::geteuid() == 0;
+    const auto parent = juce::File::createTempFile ("not-utf8-tmpdir");
+    const auto publicParent = juce::File ("/tmp").getChildFile (parent.getFileName());
+    const auto& base = asRoot ? publicParent : parent;
+    ASSERT_TRUE (base.createDirectory());
+    ASSERT_EQ (::chmod (base.getFullPathName().toRawUTF8(), 0755), 0);
+
+    const auto user = asRoot ? (uid_t) 65534 : ::geteuid();
+    const juce::StringArray prefix = asRoot ? juce::StringArray { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }
+                                            : juce::StringArray();
+
+    for (const auto& name : notUtf8Names)
+    {
+        SCOPED_TRACE (juce::String::toHexString (name.data(), (int) name.size()));
+        const auto folder = makeFolderNamedWithBytes (base, name, 01777);
+        const ScopedEnvironmentVariable tmpdir ("TMPDIR", folder);
+
+        auto arguments = prefix;
+        arguments.addArray ({ ZELK_UPDATE_HELPER_TEST_BUILD, "/UNKNOWN" });
+        const auto run = HostProgram::run (arguments);
+
+        EXPECT_EQ (run.exitCode, 0) << run.standardError;
+        EXPECT_FALSE (run.standardError.contains ("Sanitizer")) << run.standardError;
+
+        const auto log = folder + "/zelk-" + std::to_string (user) + "/ZelkUpdateLog.txt";
+        struct stat info {};
+        EXPECT_EQ (::stat (log.c_str(), &info), 0) << "no log in the folder";
+    }
+
+    base.deleteRecursively();
 }

@@ -138,7 +138,9 @@ TestInstallation::TestInstallation (Helper helper)
         getHelper().setExecutePermission (true);
     }
 
-    HostProgram::getPluginBundle().copyDirectoryTo (getPluginBundle());
+    // As an installation has it: with its modes, so that the web view's program stays one
+    // (JUCE's copy of a file gives it the default mode).
+    HostProgram::run ({ "/bin/cp", "-a", HostProgram::getPluginBundle().getFullPathName(), getPluginBundle().getFullPathName() });
 
     // The plug-in is a 64-bit one: the launcher reads the 64-bit view, as the helper does.
     registry.set ("VStNativeType", "32", "64")
