@@ -20,6 +20,12 @@ juce::File makeInstaller (const juce::String& content = "package bytes")
     return file;
 }
 
+// The hand-off copies in the private folder; one that no helper got is removed again.
+int countHandOffCopies()
+{
+    return TemporaryFolder::getUserFolder().getNumberOfChildFiles (juce::File::findFiles, "ZelkUpdate-*");
+}
+
 bool isProcessAlive (int id)
 {
     return id > 0 && ::kill (id, 0) == 0;
@@ -142,6 +148,7 @@ TEST (InstallerLauncher, FailedCopyEndsWithFailureThroughTheMessageLoop)
     const auto record = TestEnvironment::getSandbox().getChildFile ("started.txt");
     installation.setHelperScript ("touch '" + record.getFullPathName() + "'\nexit 2");
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (TestEnvironment::getSandbox().getChildFile ("tmp/missing.deb"), "signature");
 
@@ -152,12 +159,14 @@ TEST (InstallerLauncher, FailedCopyEndsWithFailureThroughTheMessageLoop)
     EXPECT_TRUE (logger.getLines().contains ("__cdecl UpdateInstallerLauncher::UpdateInstallerLauncher(const class juce::File &,"
                                              "const class juce::String &): Couldn't copy downloaded file"));
     EXPECT_FALSE (record.exists());
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 TEST (InstallerLauncher, MissingHelperFails)
 {
     TestInstallation installation (TestInstallation::Helper::none);
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (makeInstaller(), "signature");
     const auto result = waitForResult (launcher);
@@ -165,6 +174,7 @@ TEST (InstallerLauncher, MissingHelperFails)
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, Status::failed);
     EXPECT_EQ (logger.getLines(), juce::StringArray ("Update helper not found!"));
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 TEST (InstallerLauncher, HelperThatCannotStartFails)
@@ -173,6 +183,7 @@ TEST (InstallerLauncher, HelperThatCannotStartFails)
     installation.setHelperScript ("exit 0");
     installation.getHelper().setExecutePermission (false);
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (makeInstaller(), "signature");
     const auto result = waitForResult (launcher);
@@ -180,6 +191,7 @@ TEST (InstallerLauncher, HelperThatCannotStartFails)
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, Status::failed);
     EXPECT_EQ (logger.getLines(), juce::StringArray ("void __cdecl UpdateInstallerLauncher::Runner::run(void): Couldn't start installer process"));
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 namespace
