@@ -3,7 +3,6 @@
 
 #include "TestEnvironment.h"
 #include "Update/InstallerDownload.h"
-#include "InstallerTestSupport.h"
 #include "UpdateTestSupport.h"
 
 #include <algorithm>
@@ -312,8 +311,14 @@ TEST (InstallerDownloadTransfer, SeveralAtOnceEachWriteTheirOwnFileAndAllAreSave
         EXPECT_FALSE (juce::File (temporaryFiles[i]).exists()) << i;
     }
 
+    juce::StringArray found;
+
+    for (const auto& file : downloads.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        found.add (file.getFileName());
+
     saved.sort (true);
-    EXPECT_EQ (saved, InstallerTestHelpers::listNames (downloads));
+    found.sort (true);
+    EXPECT_EQ (saved, found);
     EXPECT_EQ (saved, juce::StringArray ({ "setup(2).deb", "setup(3).deb", "setup(4).deb", "setup(5).deb", "setup(6).deb", "setup.deb" }));
 
     transfers.clear();

@@ -137,6 +137,7 @@ TEST (InstallerLauncher, HelperGetsPrepareAndAPrivateCopyOfTheInstaller)
     const juce::File copy (lines[1]);
     EXPECT_NE (copy, installer);
     EXPECT_EQ (copy.getParentDirectory(), TemporaryFolder::getUserFolder());
+    EXPECT_TRUE (copy.getFileName().matchesWildcard ("ZelkUpdate-??????.deb", false)) << copy.getFileName();
     EXPECT_EQ (copy.getFileExtension(), ".deb");
     EXPECT_EQ (lines[2], "the installer");
     EXPECT_TRUE (installer.existsAsFile());
