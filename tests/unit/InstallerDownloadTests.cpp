@@ -258,6 +258,39 @@ TEST (InstallerDownloadTransfer, VerifiedFileStaysWhereItWasWrittenWithItsLastPr
     target.deleteFile();
 }
 
+// Stopped while the body flows and is summed: the transfer returns within a piece, reports
+// nothing, and neither keeps its file nor saves anything.
+TEST (InstallerDownloadTransfer, StoppedWhileSummingKeepsNothing)
+{
+    constexpr juce::int64 size = 256 << 20;
+    UpdateTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setCase ("large", juce::JSON::parse ("{}"));
+    const auto body = server.getBodyFile ("large");
+    ASSERT_TRUE (body.create());
+    ASSERT_EQ (::truncate (body.getFullPathName().toRawUTF8(), (off_t) size), 0);
+
+    const auto temporary = InstallerDownload::createTemporaryFile (".deb");
+    const auto target = getDownloads().getChildFile ("setup.deb");
+    auto transfer = std::make_unique<InstallerDownload::Transfer> (getFileUrl (server, "large", "setup.deb"), temporary,
+                                                                   juce::String::repeatedString ("0", 64), target);
+    TransferRecorder recorder (*transfer);
+    transfer->startThread();
+
+    ASSERT_TRUE (TestEnvironment::runMessageLoopUntil ([&] { return recorder.lastProgress.first >= size / 8; }, 60000));
+    EXPECT_LT (recorder.lastProgress.first, size);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    transfer.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+
+    TestEnvironment::runMessageLoopFor (200);
+    EXPECT_EQ (recorder.reports, 0);
+    EXPECT_FALSE (temporary.exists());
+    EXPECT_FALSE (target.exists());
+    body.deleteFile();
+}
+
 // Six downloads of six installers at once, from one process into one private folder and one
 // target name: each writes a file of its own, and every one is saved under a name of its own.
 TEST (InstallerDownloadTransfer, SeveralAtOnceEachWriteTheirOwnFileAndAllAreSaved)
