@@ -82,10 +82,11 @@ enum class MoveResult
 constexpr size_t copyPieceSize = 1 << 20;
 
 // Another file system: the copy gets the name with O_EXCL, so it never replaces a file
-// either, and a copy that stops or fails is removed again.
+// either, and a copy that stops or fails is removed again. Its mode is the one a renamed
+// download keeps: the user's alone, as the private folder's files are made.
 MoveResult copyWithoutReplacing (const juce::File& file, const juce::File& destination, const std::function<bool()>& shouldStop)
 {
-    const auto target = ::open (destination.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const auto target = ::open (destination.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
     if (target < 0)
         return errno == EEXIST ? MoveResult::nameTaken : MoveResult::failed;
