@@ -9,10 +9,12 @@
 #include "StubOpener.h"
 #include "TestEnvironment.h"
 #include "UpdateTestSupport.h"
+#include "Platform/Files/TemporaryFolder.h"
 #include "Update/UpdateMessageViewer.h"
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef ZELK_TEST_BUILD_VST3
  #error "ZELK_TEST_BUILD_VST3 must name the test build of the plug-in"
@@ -356,6 +358,59 @@ TEST_F (UpdateCardInHost, ADownloadThatTheServerNeverAnswersHoldsNothingUp)
         std::cout << name << ": ending step " << (double) (*steps)[endingStep] << " ms, editor close "
                   << (double) run.result["closeMilliseconds"] << " ms, unload " << (double) run.result["unloadMilliseconds"] << " ms" << std::endl;
     }
+}
+
+// The user presses Download for an installer of several hundred megabytes whose sum does
+// not match, and closes the editor while it is being summed: once half of it has been written
+// to the download's file, and once all of it has. Neither the close nor the unload waits
+// for the sum, and the cancelled download leaves no file behind.
+TEST_F (UpdateCardInHost, ClosingTheEditorWhileALargeInstallerIsSummedHoldsNothingUp)
+{
+    constexpr juce::int64 installerSize = 600 * 1024 * 1024;
+    const auto downloads = TestEnvironment::getSandbox().getChildFile ("home/Downloads");
+    const auto privateFolder = TemporaryFolder::getUserFolder();
+    ASSERT_NE (privateFolder, juce::File());
+
+    setPage ("notes", 200, redPage);
+    setReply (R"({"uuid": ")" + juce::String (installationId) + R"(", "status": "ok", "version_available": 65537, "release_notes": ")"
+              + server.getPageUrl ("notes", "1.0.1.html") + R"(", "download": ")" + server.getPageUrl ("installer", "setup.deb")
+              + R"(", "sha256": ")" + juce::String::repeatedString ("0", 64) + R"("})");
+    server.setCase ("installer", juce::JSON::parse ("{}"));
+
+    // A sparse file: the server reads it piece by piece, and nothing holds it whole.
+    const auto body = server.getBodyFile ("installer");
+    ASSERT_TRUE (body.create());
+    ASSERT_EQ (::truncate (body.getFullPathName().toRawUTF8(), (off_t) installerSize), 0);
+
+    const std::pair<const char*, juce::int64> endings[] {
+        { "half-written", installerSize / 2 },
+        { "all-written", installerSize },
+    };
+
+    for (const auto& [name, writtenSize] : endings)
+    {
+        SCOPED_TRACE (name);
+        const auto run = runEditor (juce::String ("summed-download-") + name,
+                                    EditorColours::waitFor (cardBorder, EditorColours().card) + ";click:73,165;wait-thread:UpdateDownload;wait-file:"
+                                    + privateFolder.getChildFile ("ZelkDownload*.deb").getFullPathName() + "," + juce::String (writtenSize)
+                                    + ";probe:summing;close;probe:closed");
+        ASSERT_EQ (run.program.exitCode, 0) << run.program.standardError;
+        EXPECT_FALSE (run.program.standardError.contains ("killing thread by force"));
+
+        EXPECT_TRUE (threadNames (run.result, "summing").contains ("UpdateDownload"));
+        EXPECT_FALSE (threadNames (run.result, "closed").contains ("UpdateDownload"));
+        EXPECT_LT ((double) run.result["closeMilliseconds"], 2000.0);
+        EXPECT_LT ((double) run.result["unloadMilliseconds"], 2000.0);
+
+        // Nothing was saved, and the download's own file is gone.
+        EXPECT_EQ (downloads.getNumberOfChildFiles (juce::File::findFiles, "setup*"), 0);
+        EXPECT_EQ (privateFolder.getNumberOfChildFiles (juce::File::findFiles, "ZelkDownload*"), 0);
+
+        std::cout << name << ": editor close " << (double) run.result["closeMilliseconds"] << " ms, unload "
+                  << (double) run.result["unloadMilliseconds"] << " ms" << std::endl;
+    }
+
+    body.deleteFile();
 }
 
 // Message cards opened and closed fifty times in one host, each in an instance of its own:

@@ -16,6 +16,9 @@ is a JSON object with these keys, all optional:
     stall       "head": read the request, never answer; "body": send the head, then
                 trickle the body too slowly to finish (but faster than a time-out)
 
+The body is read from its file piece by piece as it is sent, so a body of any size costs
+the server little memory.
+
 Every request is appended to <case-folder>/requests.log before it is answered, as one JSON
 line {"path": ..., "time": milliseconds since the epoch, "agent": the User-Agent header}. The server runs until it is
 killed, its parent process ends or an hour has passed, whichever comes first.
@@ -52,17 +55,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def load_case(self, name):
         try:
             with open(os.path.join(self.folder, name + ".json"), encoding="utf-8") as file:
-                case = json.load(file)
+                return json.load(file)
         except (OSError, ValueError):
-            return None, b""
+            return None
 
+    def open_body(self, name):
         try:
-            with open(os.path.join(self.folder, name + ".body"), "rb") as file:
-                body = file.read()
+            return open(os.path.join(self.folder, name + ".body"), "rb")
         except OSError:
-            body = b""
-
-        return case, body
+            return None
 
     def do_GET(self):
         self.record_request()
@@ -74,7 +75,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
             return
 
-        case, body = self.load_case(name)
+        case = self.load_case(name)
 
         if case is None:
             self.send_error(404)
@@ -107,11 +108,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.trickle()
             return
 
+        body = self.open_body(name)
+        length = os.fstat(body.fileno()).st_size if body else 0
+
         if case.get("length", True) and not any(header_name.lower() == "content-length" for header_name, _ in headers):
-            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Length", str(length))
 
         self.end_headers()
-        self.wfile.write(body)
+
+        if body is None:
+            return
+
+        with body:
+            for piece in iter(lambda: body.read(1 << 20), b""):
+                self.wfile.write(piece)
 
     def trickle(self):
         # 60 bytes every quarter of a second: above a client's low-speed limit of 100 bytes

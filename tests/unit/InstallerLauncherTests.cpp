@@ -20,6 +20,12 @@ juce::File makeInstaller (const juce::String& content = "package bytes")
     return file;
 }
 
+// The hand-off copies in the private folder; one that no helper got is removed again.
+int countHandOffCopies()
+{
+    return TemporaryFolder::getUserFolder().getNumberOfChildFiles (juce::File::findFiles, "ZelkUpdate-*");
+}
+
 bool isProcessAlive (int id)
 {
     return id > 0 && ::kill (id, 0) == 0;
@@ -131,6 +137,7 @@ TEST (InstallerLauncher, HelperGetsPrepareAndAPrivateCopyOfTheInstaller)
     const juce::File copy (lines[1]);
     EXPECT_NE (copy, installer);
     EXPECT_EQ (copy.getParentDirectory(), TemporaryFolder::getUserFolder());
+    EXPECT_TRUE (copy.getFileName().matchesWildcard ("ZelkUpdate-??????.deb", false)) << copy.getFileName();
     EXPECT_EQ (copy.getFileExtension(), ".deb");
     EXPECT_EQ (lines[2], "the installer");
     EXPECT_TRUE (installer.existsAsFile());
@@ -142,6 +149,7 @@ TEST (InstallerLauncher, FailedCopyEndsWithFailureThroughTheMessageLoop)
     const auto record = TestEnvironment::getSandbox().getChildFile ("started.txt");
     installation.setHelperScript ("touch '" + record.getFullPathName() + "'\nexit 2");
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (TestEnvironment::getSandbox().getChildFile ("tmp/missing.deb"), "signature");
 
@@ -152,12 +160,14 @@ TEST (InstallerLauncher, FailedCopyEndsWithFailureThroughTheMessageLoop)
     EXPECT_TRUE (logger.getLines().contains ("__cdecl UpdateInstallerLauncher::UpdateInstallerLauncher(const class juce::File &,"
                                              "const class juce::String &): Couldn't copy downloaded file"));
     EXPECT_FALSE (record.exists());
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 TEST (InstallerLauncher, MissingHelperFails)
 {
     TestInstallation installation (TestInstallation::Helper::none);
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (makeInstaller(), "signature");
     const auto result = waitForResult (launcher);
@@ -165,6 +175,7 @@ TEST (InstallerLauncher, MissingHelperFails)
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, Status::failed);
     EXPECT_EQ (logger.getLines(), juce::StringArray ("Update helper not found!"));
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 TEST (InstallerLauncher, HelperThatCannotStartFails)
@@ -173,6 +184,7 @@ TEST (InstallerLauncher, HelperThatCannotStartFails)
     installation.setHelperScript ("exit 0");
     installation.getHelper().setExecutePermission (false);
     CapturingLogger logger;
+    const auto copiesBefore = countHandOffCopies();
 
     UpdateInstallerLauncher launcher (makeInstaller(), "signature");
     const auto result = waitForResult (launcher);
@@ -180,6 +192,7 @@ TEST (InstallerLauncher, HelperThatCannotStartFails)
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, Status::failed);
     EXPECT_EQ (logger.getLines(), juce::StringArray ("void __cdecl UpdateInstallerLauncher::Runner::run(void): Couldn't start installer process"));
+    EXPECT_EQ (countHandOffCopies(), copiesBefore);
 }
 
 namespace

@@ -52,11 +52,16 @@ void UpdateTestServer::setCase (const juce::String& caseName, const juce::var& d
 {
     folder.getChildFile (caseName + ".json").replaceWithText (juce::JSON::toString (description));
 
-    const auto bodyFile = folder.getChildFile (caseName + ".body");
+    const auto bodyFile = getBodyFile (caseName);
     bodyFile.deleteFile();
 
     if (! body.isEmpty())
         bodyFile.replaceWithData (body.getData(), body.getSize());
+}
+
+juce::File UpdateTestServer::getBodyFile (const juce::String& caseName) const
+{
+    return folder.getChildFile (caseName + ".body");
 }
 
 std::vector<UpdateTestServer::Request> UpdateTestServer::getRequests() const

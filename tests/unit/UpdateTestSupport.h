@@ -25,6 +25,10 @@ public:
     // description: status, headers (ordered name/value pairs), redirects, stall (see the script).
     void setCase (const juce::String& caseName, const juce::var& description, const juce::MemoryBlock& body = {});
 
+    // The file the server reads a case's body from as it sends it: a test may write a body
+    // too large to hold in memory there after setCase.
+    juce::File getBodyFile (const juce::String& caseName) const;
+
     struct Request
     {
         juce::String path;          // with the query string

@@ -364,10 +364,19 @@ juce::var EditorSnapshot::run (PluginHost& host, const Options& options, juce::S
             }
             else if (name == "wait-file")
             {
-                // Something the plug-in does in the background shows itself by writing a file.
-                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+                // Something the plug-in does in the background shows itself by writing a file:
+                // "path" or "path,minimum size"; the name may hold wildcards.
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument.upToFirstOccurrenceOf (",", false, false));
+                const auto minimumSize = juce::jmax ((juce::int64) 1, argument.fromFirstOccurrenceOf (",", false, false).getLargeIntValue());
 
-                if (! runMessageLoopUntil ([&] { return file.getSize() > 0; }))
+                if (! runMessageLoopUntil ([&]
+                    {
+                        for (const auto& found : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, file.getFileName()))
+                            if (found.getSize() >= minimumSize)
+                                return true;
+
+                        return false;
+                    }))
                     error = "nothing was written to " + argument;
             }
             else if (name == "wait-thread")

@@ -27,7 +27,7 @@ const char* const usage = R"(usage:
                   [--reopen n] [--attach-delay ms]
                   [--steps "step;step;..."]   steps: wait:ms click:x,y right-click:x,y move:x,y
                                               key:keysym snapshot:file.png snapshot-menu:file.png
-                                              click-menu probe:name close wait-file:path
+                                              click-menu probe:name close wait-file:path[,bytes]
                                               wait-colour:x,y,rrggbb wait-thread:name
   ZelkHost message-cards <plugin.vst3> [--cycles n] [--settle ms]
   ZelkHost cost <plugin.vst3> [--knobs v,v,...] [--lv2 uri,uri,...] [--seconds s] [--rounds n]

@@ -84,18 +84,38 @@ JUCE_IMPLEMENT_SINGLETON (UpdateInstallerLauncher::Runner::Pool)
 //==============================================================================
 namespace
 {
+// Writes the installer into the empty file made for it. Not File::copyFileTo, which deletes
+// the target first and so gives its name up.
+bool copyInto (const juce::File& installer, const juce::File& copy)
+{
+    juce::FileInputStream source (installer);
+
+    if (! source.openedOk())
+        return false;
+
+    // Unbuffered, so that every failed write shows in the status without a flush.
+    juce::FileOutputStream target (copy, 0);
+
+    if (! target.openedOk() || ! target.setPosition (0) || target.truncate().failed())
+        return false;
+
+    const auto size = source.getTotalLength();
+    return target.writeFromInputStream (source, -1) == size && target.getStatus().wasOk();
+}
+
 // Copies the installer for the helper and makes the runner for the copy; null when the
 // copy failed.
 UpdateInstallerLauncher::Runner* prepareRunner (const juce::File& installer, const juce::String& signature)
 {
     // The copy lives in the user's private temporary folder: the helper installs it with
-    // administrator rights, so nobody else may be able to replace it there.
-    const auto folder = TemporaryFolder::getUserFolder();
-    const auto copy = folder == juce::File() ? juce::File()
-                                             : folder.getNonexistentChildFile ("ZelkUpdate", installer.getFileExtension(), false);
+    // administrator rights, so nobody else may be able to replace it there. It gets a name
+    // of its own, so two hand-offs at once never write into one file.
+    const auto copy = TemporaryFolder::createFile ("ZelkUpdate", installer.getFileExtension());
 
-    if (copy == juce::File() || ! installer.existsAsFile() || ! installer.copyFileTo (copy))
+    if (copy == juce::File() || ! copyInto (installer, copy))
     {
+        // A copy that never reaches the helper is removed by whoever made it.
+        copy.deleteFile();
         LogLine ("__cdecl UpdateInstallerLauncher::UpdateInstallerLauncher(const class juce::File &,const class juce::String &)", 2)
             << "Couldn't copy downloaded file";
         return nullptr;
@@ -193,8 +213,7 @@ void UpdateInstallerLauncher::Runner::run()
     if (helper.getFullPathName().isEmpty() || ! helper.existsAsFile())
     {
         juce::Logger::writeToLog ("Update helper not found!");
-        exitCode = noHelperExitCode;
-        triggerAsyncUpdate();
+        finishWithoutHelper();
         return;
     }
 
@@ -205,8 +224,7 @@ void UpdateInstallerLauncher::Runner::run()
     if (child <= 0)
     {
         LogLine ("void __cdecl UpdateInstallerLauncher::Runner::run(void)", 0) << "Couldn't start installer process";
-        exitCode = noHelperExitCode;
-        triggerAsyncUpdate();
+        finishWithoutHelper();
         return;
     }
 
@@ -235,6 +253,14 @@ void UpdateInstallerLauncher::Runner::run()
     else
         exitCode = abnormalEndExitCode;
 
+    triggerAsyncUpdate();
+}
+
+void UpdateInstallerLauncher::Runner::finishWithoutHelper()
+{
+    // The copy never reached a helper: nobody else will ever read it.
+    juce::File (installerPath).deleteFile();
+    exitCode = noHelperExitCode;
     triggerAsyncUpdate();
 }
 

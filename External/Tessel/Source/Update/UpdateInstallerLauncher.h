@@ -95,6 +95,9 @@ public:
 private:
     class Pool;
 
+    // Removes the copy that no helper got, and reports.
+    void finishWithoutHelper();
+
     int exitCode = -1;
     juce::String installerPath;
     juce::String signature;

@@ -61,7 +61,8 @@ UpdateMessageViewer::UpdateMessageViewer (const juce::String& pageUrlToShow, con
 
 UpdateMessageViewer::~UpdateMessageViewer()
 {
-    // Ending the transfer cancels its request; then nothing writes the temporary file any more.
+    // Ending the transfer cancels its request and removes its file; a verified file it
+    // handed over is the card's.
     downloadTask.reset();
     tempFile.deleteFile();
 }

@@ -46,9 +46,11 @@ void UpdateMessageViewer::startDownload()
     }
 
     targetFile = InstallerDownload::getTargetFile (InstallerDownload::getDownloadsFolder(), fileName);
-    tempFile = InstallerDownload::createTemporaryFile (juce::File::createFileWithoutCheckingPath (fileName).getFileExtension());
+    const auto temporaryFile = targetFile == juce::File()
+                                   ? juce::File()
+                                   : InstallerDownload::createTemporaryFile (juce::File::createFileWithoutCheckingPath (fileName).getFileExtension());
 
-    if (targetFile == juce::File() || tempFile == juce::File())
+    if (temporaryFile == juce::File())
     {
         showFailure (TRANS ("Couldn't start download."));
         setSize (getWidth(), downloadingHeight);
@@ -56,9 +58,10 @@ void UpdateMessageViewer::startDownload()
     }
 
     // The message thread never waits on the network: the transfer, the checksum and the move
-    // run on the transfer's own thread, which reports back here.
+    // run on the transfer's own thread, which reports back here. The file is the transfer's
+    // until it hands a verified one over (tempFile).
     const auto install = downloadInfo.afterDownloadAction == installAction;
-    downloadTask = std::make_unique<InstallerDownload::Transfer> (juce::URL (downloadInfo.url), tempFile, downloadInfo.sha256,
+    downloadTask = std::make_unique<InstallerDownload::Transfer> (juce::URL (downloadInfo.url), temporaryFile, downloadInfo.sha256,
                                                                   install ? juce::File() : targetFile);
     downloadTask->progressed.connect<&UpdateMessageViewer::progress> (this);
     downloadTask->finished.connect<&UpdateMessageViewer::downloadFinished> (this);
@@ -90,6 +93,7 @@ void UpdateMessageViewer::downloadFinished()
             return;
 
         case Outcome::verified:
+            tempFile = downloadTask->takeVerifiedFile();
             juce::Timer::callAfterDelay (100, [card]
             {
                 if (auto* viewer = card.getComponent())

@@ -1,6 +1,8 @@
 #include "TemporaryFolder.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,4 +52,22 @@ bool TemporaryFolder::makePrivateFolder (const juce::File& folder)
     return S_ISDIR (info.st_mode)
         && info.st_uid == ::geteuid()
         && (info.st_mode & 0777) == 0700;
+}
+
+juce::File TemporaryFolder::createFile (const juce::String& prefix, const juce::String& extension)
+{
+    const auto folder = getUserFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    const auto pattern = folder.getFullPathName() + "/" + prefix + "-XXXXXX" + extension;
+    std::vector<char> name (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+    const auto descriptor = ::mkostemps (name.data(), (int) extension.getNumBytesAsUTF8(), O_CLOEXEC);
+
+    if (descriptor < 0)
+        return {};
+
+    ::close (descriptor);
+    return juce::File (juce::String::fromUTF8 (name.data()));
 }

@@ -18,4 +18,10 @@ struct TemporaryFolder
     // that it is a real folder (not a link), owned by the effective user and open to nobody
     // else. False when any of that does not hold.
     static bool makePrivateFolder (const juce::File& folder);
+
+    // A new empty file in the user's private folder, "<prefix>-XXXXXX<extension>", created
+    // with O_CREAT | O_EXCL (mkostemps, mode 0600): a name nobody else holds, so two
+    // instances never write into one file. Its maker alone removes it. An empty File when
+    // there is no private folder or no file could be made.
+    static juce::File createFile (const juce::String& prefix, const juce::String& extension);
 };
