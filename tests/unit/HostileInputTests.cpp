@@ -10,6 +10,7 @@
 #include "Update/UpdateMessageViewer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -453,12 +454,14 @@ TEST (HostileEnvironment, TheProcessorRunsWithHomeAndConfigFoldersThatAreNotUtf8
 // no environment as root, so a test run as root runs it as the user nobody.
 TEST (HostileEnvironment, TheUpdateHelperRunsWithATemporaryFolderThatIsNotUtf8)
 {
+    // As root the helper runs as nobody, who cannot reach into the sandbox: the folder is then
+    // a new one of this test's in /tmp, made under a name nobody else holds.
     const auto asRoot = ::geteuid() == 0;
-    const auto parent = juce::File::createTempFile ("not-utf8-tmpdir");
-    const auto publicParent = juce::File ("/tmp").getChildFile (parent.getFileName());
-    const auto& base = asRoot ? publicParent : parent;
-    ASSERT_TRUE (base.createDirectory());
-    ASSERT_EQ (::chmod (base.getFullPathName().toRawUTF8(), 0755), 0);
+    auto pattern = (asRoot ? std::string ("/tmp") : juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toStdString())
+                 + "/not-utf8-tmpdir-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern.data()), nullptr) << std::strerror (errno);
+    const juce::File base (pattern);
+    ASSERT_EQ (::chmod (pattern.c_str(), 0755), 0);
 
     const auto user = asRoot ? (uid_t) 65534 : ::geteuid();
     const juce::StringArray prefix = asRoot ? juce::StringArray { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }
